@@ -1,0 +1,160 @@
+#include "audiofile.h"
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+constexpr int kRecordingFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+}
+
+AudioFile::AudioFile(const std::string& path)
+    : path(path)
+{
+}
+
+AudioFile::~AudioFile()
+{
+    if (handle)
+        sf_close(handle);
+}
+
+bool AudioFile::open()
+{
+    if (handle) {
+        std::cout << "File is already open" << std::endl;
+        return true;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        std::cerr << "Failed to open file '" << path << "'\nReason: " << sf_strerror(nullptr)
+                  << std::endl;
+        return false;
+    }
+    if (info.channels != 2) {
+        std::cerr << "Failed to open file '" << path << "'\nReason: " << info.channels
+                  << " channels; a recording holds exactly 2 (I and Q)" << std::endl;
+        sf_close(file);
+        return false;
+    }
+    handle = file;
+    frames = info.frames;
+    channels = static_cast<uint8_t>(info.channels);
+    sampleRate = info.samplerate;
+    position = 0;
+    ended = false;
+    return true;
+}
+
+std::vector<std::vector<int16_t>> AudioFile::read(unsigned n, bool* endOfFile)
+{
+    if (n == 0 || channels == 0)
+        return std::vector<std::vector<int16_t>>(channels);
+    if (!handle) {
+        std::cerr << "Cannot read from a file that is not open" << std::endl;
+        return {};
+    }
+    if (sf_seek(handle, position, SEEK_SET) == -1) {
+        std::cerr << "Failed to seek" << std::endl;
+        ended = true;
+        if (endOfFile)
+            *endOfFile = true;
+        return {};
+    }
+    interleaved.assign(std::size_t(n) * channels, 0);
+    const sf_count_t got = sf_readf_short(handle, interleaved.data(), n);
+    position += got;
+    // A short read before the frame count the header promised means the data ran out
+    // (a truncated file or a read error); ending here keeps a read-to-end loop finite.
+    if (got < sf_count_t(n) || position >= frames)
+        ended = true;
+    if (endOfFile)
+        *endOfFile = ended;
+
+    std::vector<std::vector<int16_t>> out(channels, std::vector<int16_t>(n));
+    for (unsigned f = 0; f < n; ++f)
+        for (unsigned k = 0; k < channels; ++k)
+            out[k][f] = interleaved[std::size_t(f) * channels + k];
+    return out;
+}
+
+float AudioFile::getProgress() const
+{
+    if (ended || frames <= 0 || position >= frames)
+        return 1.0f;
+    return float(position) / float(frames);
+}
+
+std::string AudioFile::getFilePath() const
+{
+    return path;
+}
+
+int AudioFile::getSampleRate() const
+{
+    return sampleRate;
+}
+
+int AudioFile::getChannels() const
+{
+    return channels;
+}
+
+bool AudioFile::writeWav(const std::string& path,
+                         const std::vector<std::vector<int16_t>>& channelData,
+                         int sampleRate,
+                         const std::string& album,
+                         const std::string& artist,
+                         const std::string& date)
+{
+    if (channelData.size() != 2 || channelData[0].size() != channelData[1].size()
+        || sampleRate <= 0) {
+        std::cerr << "Error: Not able to create file named '" << path
+                  << "'\nReason: a recording needs two channels of equal length and a"
+                     " positive sample rate"
+                  << std::endl;
+        return false;
+    }
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 2;
+    info.format = kRecordingFormat;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::cerr << "Error: Not able to create file named '" << path
+                  << "'\nReason: " << sf_strerror(nullptr) << std::endl;
+        return false;
+    }
+    sf_set_string(file, SF_STR_TITLE, "Doppler Probe signal");
+    sf_set_string(file, SF_STR_SOFTWARE, "NOLU");
+    sf_set_string(file, SF_STR_ARTIST, artist.c_str());
+    sf_set_string(file, SF_STR_DATE, date.c_str());
+    sf_set_string(file, SF_STR_ALBUM, album.c_str());
+    sf_set_string(file, SF_STR_TRACKNUMBER, path.c_str());
+
+    const std::vector<int16_t>& first = channelData[0];
+    const std::vector<int16_t>& second = channelData[1];
+    std::vector<int16_t> samples;
+    samples.reserve(first.size() * 2);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        samples.push_back(first[i]);
+        samples.push_back(second[i]);
+    }
+    const sf_count_t written = sf_write_short(file, samples.data(), sf_count_t(samples.size()));
+    std::string failure;
+    if (written != sf_count_t(samples.size()))
+        failure = sf_strerror(file);
+    // The header sizes are written on close; a failed close leaves a broken file.
+    const int closed = sf_close(file);
+    if (failure.empty() && closed != 0)
+        failure = sf_error_number(closed);
+    if (!failure.empty()) {
+        std::cerr << "Error: Not able to write file named '" << path << "'\nReason: " << failure
+                  << std::endl;
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+/// One sound file read batch by batch through libsndfile, and the writer of the recording
+/// format: two-channel 16-bit PCM WAV, channel 1 the forward channel, with six INFO strings.
+/// Used by one thread at a time: the GUI thread, or the audio output thread for the file
+/// being played (under the audio manager's queue mutex).
+class AudioFile
+{
+public:
+    explicit AudioFile(const std::string& path);
+    ~AudioFile();
+    AudioFile(const AudioFile&) = delete;
+    AudioFile& operator=(const AudioFile&) = delete;
+
+    /// Opens the file for reading; only two-channel files are accepted, because the
+    /// per-batch processing works on exactly one I and one Q array.
+    bool open();
+
+    /// The next `frames` frames, one array per channel, each `frames` long (zeros past the
+    /// end). No channel arrays when the file is not open or the read failed; a failed or
+    /// short read ends the file, so a caller reading to the end always stops.
+    std::vector<std::vector<int16_t>> read(unsigned frames, bool* endOfFile);
+
+    /// Fraction read, 0 to 1 (1 for an empty or ended file).
+    float getProgress() const;
+    std::string getFilePath() const;
+    int getSampleRate() const;
+    int getChannels() const;
+
+    /// Writes a recording; answers false, leaving no file behind, when the file cannot be
+    /// created, the two channels differ in length, or not every sample reached the disk.
+    static bool writeWav(const std::string& path,
+                         const std::vector<std::vector<int16_t>>& channels,
+                         int sampleRate,
+                         const std::string& album,
+                         const std::string& artist,
+                         const std::string& date);
+
+private:
+    std::string path;
+    SNDFILE* handle = nullptr;
+    int64_t frames = 0;
+    uint8_t channels = 0;
+    int sampleRate = 0;
+    int64_t position = 0;
+    bool ended = false;
+    std::vector<int16_t> interleaved;
+};

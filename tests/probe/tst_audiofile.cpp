@@ -1,0 +1,243 @@
+#include "audiofile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::vector<std::vector<int16_t>> ramp(int frames)
+{
+    std::vector<std::vector<int16_t>> channels(2, std::vector<int16_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        channels[0][i] = int16_t(i * 7 - 32768);
+        channels[1][i] = int16_t(32767 - i * 3);
+    }
+    return channels;
+}
+
+// Writes a file of any channel count straight through libsndfile.
+void writeRaw(const QString& path, int channels, int frames, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY(file);
+    std::vector<int16_t> samples(std::size_t(frames) * channels, 100);
+    QCOMPARE(sf_writef_short(file, samples.data(), frames), sf_count_t(frames));
+    sf_close(file);
+}
+
+QString infoString(SNDFILE* file, int type)
+{
+    const char* text = sf_get_string(file, type);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+class TestAudioFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeThenReadIsBitExact_data();
+    void writeThenReadIsBitExact();
+    void readsInBatchesToTheEnd();
+    void readOfZeroFramesReadsNothing();
+    void openTwiceKeepsPosition();
+    void refusesFilesThatAreNotStereo_data();
+    void refusesFilesThatAreNotStereo();
+    void truncatedFileStillEnds();
+    void refusesToWriteBadInput();
+    void shortWriteLeavesNoFile();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestAudioFile::writeThenReadIsBitExact_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("usb_500_batches") << 32000 << 500 * 256 << "Ama Mensah" << "03/11/1994";
+    QTest::newRow("bluetooth_no_birth_date") << 16000 << 500 * 128 << "Zoë Nkosi" << "";
+    QTest::newRow("empty_section") << 32000 << 0 << " " << "";
+}
+
+void TestAudioFile::writeThenReadIsBitExact()
+{
+    QFETCH(int, rate);
+    QFETCH(int, frames);
+    QFETCH(QString, artist);
+    QFETCH(QString, date);
+    const std::string path = dir.filePath("section.wav").toStdString();
+    const auto channels = ramp(frames);
+    QVERIFY(AudioFile::writeWav(path, channels, rate, "P0042", artist.toStdString(),
+                                date.toStdString()));
+
+    SF_INFO info{};
+    SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
+    QVERIFY(raw);
+    QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QCOMPARE(info.channels, 2);
+    QCOMPARE(info.samplerate, rate);
+    QCOMPARE(info.frames, sf_count_t(frames));
+    QCOMPARE(infoString(raw, SF_STR_TITLE), QString("Doppler Probe signal"));
+    // libsndfile appends its own name and version to the software string.
+    QVERIFY(infoString(raw, SF_STR_SOFTWARE).startsWith("NOLU"));
+    QCOMPARE(infoString(raw, SF_STR_ARTIST), artist);
+    QCOMPARE(infoString(raw, SF_STR_DATE), date);
+    QCOMPARE(infoString(raw, SF_STR_ALBUM), QString("P0042"));
+    QCOMPARE(infoString(raw, SF_STR_TRACKNUMBER), QString::fromStdString(path));
+    sf_close(raw);
+
+    AudioFile file(path);
+    QVERIFY(file.open());
+    QCOMPARE(file.getSampleRate(), rate);
+    bool end = false;
+    const auto read = file.read(frames + 1, &end);
+    QVERIFY(end);
+    QCOMPARE(read.size(), std::size_t(2));
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(std::equal(channels[k].begin(), channels[k].end(), read[k].begin()));
+        QCOMPARE(read[k].back(), int16_t(0));
+    }
+}
+
+void TestAudioFile::readsInBatchesToTheEnd()
+{
+    const std::string path = dir.filePath("thousand.wav").toStdString();
+    const auto channels = ramp(1000);
+    QVERIFY(AudioFile::writeWav(path, channels, 32000, "", "", ""));
+    AudioFile file(path);
+    QCOMPARE(file.getFilePath(), path);
+    QVERIFY(file.open());
+    QCOMPARE(file.getProgress(), 0.0f);
+
+    bool end = false;
+    for (int batch = 0; batch < 4; ++batch) {
+        QVERIFY(!end);
+        const auto read = file.read(256, &end);
+        QCOMPARE(read.size(), std::size_t(2));
+        QCOMPARE(read[0].size(), std::size_t(256));
+        const int real = batch < 3 ? 256 : 232;
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < real; ++i)
+                QCOMPARE(read[k][i], channels[k][batch * 256 + i]);
+            for (int i = real; i < 256; ++i)
+                QCOMPARE(read[k][i], int16_t(0));
+        }
+        if (batch == 1)
+            QCOMPARE(file.getProgress(), 0.512f);
+    }
+    QVERIFY(end);
+    QCOMPARE(file.getProgress(), 1.0f);
+}
+
+void TestAudioFile::readOfZeroFramesReadsNothing()
+{
+    const std::string path = dir.filePath("zero.wav").toStdString();
+    QVERIFY(AudioFile::writeWav(path, ramp(300), 16000, "", "", ""));
+    AudioFile file(path);
+    QVERIFY(file.read(10, nullptr).empty()); // not open yet: no channel arrays
+    QVERIFY(file.open());
+    const auto none = file.read(0, nullptr);
+    QCOMPARE(none.size(), std::size_t(2));
+    QVERIFY(none[0].empty() && none[1].empty());
+    QCOMPARE(file.getProgress(), 0.0f);
+}
+
+void TestAudioFile::openTwiceKeepsPosition()
+{
+    const std::string path = dir.filePath("twice.wav").toStdString();
+    const auto channels = ramp(300);
+    QVERIFY(AudioFile::writeWav(path, channels, 32000, "", "", ""));
+    AudioFile file(path);
+    QVERIFY(file.open());
+    file.read(100, nullptr);
+    QVERIFY(file.open());
+    const auto read = file.read(1, nullptr);
+    QCOMPARE(read[0][0], channels[0][100]);
+}
+
+void TestAudioFile::refusesFilesThatAreNotStereo_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::newRow("mono") << 1;
+    QTest::newRow("three_channels") << 3;
+}
+
+void TestAudioFile::refusesFilesThatAreNotStereo()
+{
+    QFETCH(int, channels);
+    const QString path = dir.filePath(QString("channels%1.wav").arg(channels));
+    writeRaw(path, channels, 512, 32000);
+    AudioFile file(path.toStdString());
+    QVERIFY(!file.open());
+    QVERIFY(file.read(256, nullptr).empty());
+
+    AudioFile missing(dir.filePath("missing.wav").toStdString());
+    QVERIFY(!missing.open());
+}
+
+void TestAudioFile::truncatedFileStillEnds()
+{
+    const QString path = dir.filePath("truncated.wav");
+    QVERIFY(AudioFile::writeWav(path.toStdString(), ramp(4096), 32000, "", "", ""));
+    QFile cut(path);
+    QVERIFY(cut.resize(cut.size() / 2));
+
+    AudioFile file(path.toStdString());
+    QVERIFY(file.open());
+    bool end = false;
+    int reads = 0;
+    while (!end && reads < 100) {
+        file.read(256, &end);
+        ++reads;
+    }
+    QVERIFY(end);
+    QVERIFY(reads <= 16);
+    QCOMPARE(file.getProgress(), 1.0f);
+}
+
+void TestAudioFile::refusesToWriteBadInput()
+{
+    const std::string path = dir.filePath("bad.wav").toStdString();
+    auto unequal = ramp(100);
+    unequal[1].pop_back();
+    QVERIFY(!AudioFile::writeWav(path, unequal, 32000, "", "", ""));
+    QVERIFY(!AudioFile::writeWav(path, {ramp(10)[0]}, 32000, "", "", ""));
+    QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    QVERIFY(!AudioFile::writeWav(dir.filePath("no/such/folder.wav").toStdString(), ramp(10),
+                                 32000, "", "", ""));
+}
+
+void TestAudioFile::shortWriteLeavesNoFile()
+{
+    // A file-size limit stands in for a full disk: the samples stop reaching the file.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string path = dir.filePath("full.wav").toStdString();
+    const bool written = AudioFile::writeWav(path, ramp(500 * 256), 32000, "", "", "");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY(!QFile::exists(QString::fromStdString(path)));
+}
+
+QTEST_GUILESS_MAIN(TestAudioFile)
+#include "tst_audiofile.moc"
