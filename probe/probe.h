@@ -1,0 +1,159 @@
+#pragma once
+// The probe's connection manager: finds the probe's audio codec or Bluetooth link, opens the audio
+// stream and hands two-channel audio to its receiver in blocks of the size asked for; supervises
+// the connection and reconnects. GUI thread, except streamCallback and the block hand-off in USB
+// and original-probe mode, which run on the audio back end's thread.
+
+#include "audiobackend.h"
+#include "settingsdialog.h"
+
+#include <QIODevice>
+#include <QMutex>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ModeSelectDialog;
+class ProbeComms;
+class Probelink;
+class QSerialPort;
+class QTimer;
+
+/// The probe set-up in use.
+enum class OperationMode : int {
+    USB = 0,   // USB audio codec (input) plus a USB serial command port, 32000 Hz
+    BT = 1,    // one Bluetooth serial link carrying commands and audio, 16000 Hz
+    ORIG = 2,  // original probe: USB audio codec with input and output, no command link, 32000 Hz
+};
+Q_DECLARE_METATYPE(OperationMode)
+
+/// Receives one block per channel (exactly the requested number of samples each; channel 1 is I,
+/// channel 2 Q). Runs on the audio thread in USB and original mode, in the GUI thread in Bluetooth
+/// mode. The arrays are only valid during the call.
+using OnInputReceivedFunction = void (*)(const std::vector<std::int16_t>& channel1,
+                                         const std::vector<std::int16_t>& channel2,
+                                         void* userData);
+
+class Probe : public QIODevice {
+    Q_OBJECT
+
+public:
+    explicit Probe(int mode, QObject* parent = nullptr);
+    ~Probe() override;
+
+    bool isConnected() const { return m_connected; }
+    bool isStreaming() const { return m_streaming; }
+    /// Hides the connection panel, adds it to the widget's layout (which takes ownership), shows it.
+    void setProbelinkParent(QWidget* widget);
+    void showModeSelectDialog();
+    /// Product -1 accepts any product of the vendor.
+    static bool isUSBDevicePresent(int vendorId, int productId);
+    /// Re-enumerates the audio devices. Refused (false) while any audio stream runs.
+    static bool refreshDevices();
+    /// The audio back end's stream callback; user data is the probe. Audio thread.
+    static int streamCallback(const void* input, void* output, unsigned long frameCount,
+                              const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
+                              void* userData);
+
+    Probelink* probelink() const { return m_probelink; }
+    ModeSelectDialog* modeSelectDialog() const { return m_modeSelectDialog; }
+    std::uint32_t streamRate() const { return m_sampleRate; }
+
+    static constexpr int kMinBlockSize = 64;
+    static constexpr int kConnectRetryMs = 700;
+    static constexpr int kStatusIntervalMs = 5000;
+    static constexpr int kReadingsIntervalMs = 12000;
+    static constexpr int kBluetoothConnectTimeoutMs = 10000;
+    static constexpr int kMaxRetries = 20;
+
+signals:
+    void samplesReady();
+    void settingsUpdated();
+    void logMsg(QString msg);
+    void portStatusChanged(bool connected);
+    void probeConnected(OperationMode mode);
+    void connecting();
+
+public slots:
+    bool initialiseProbe(int index);
+    bool initialiseProbe();
+    int initialiseProbeAuto();
+    int findAudioDevice(QString name, bool input);
+    bool isAudioDeviceConnected(QString name, bool input);
+    void ShowDeviceDetails(bool mode);
+    int runBatchQtQProcessDetached(QByteArray BatchFile);
+    int runBatchQtQProcessWaited(QByteArray BatchFile);
+    int runProcessBatLines(QByteArray BatchFile);
+    void setSamplingFrequency(int freq);
+    bool startStreaming(OnInputReceivedFunction onInputReceivedCallback, uint numSamples,
+                        void* userdata);
+    bool stopStreaming();
+    void closeConnection();
+    void attemptReconnection();
+    void cancelConnectingProcess();
+    ProbeComms* controller();
+    void changeMode(OperationMode mode);
+    OperationMode getMode();
+    void selectUSBMode();
+    void selectBTMode();
+    void selectOrigMode();
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override;
+    qint64 writeData(const char* data, qint64 len) override;
+
+private slots:
+    void makeCallback();
+    void connectToBTport(SettingsDialog::Settings settings);
+    void tryUSBConnect();
+    void updateProbeStatus();
+    void updateProbeReadings();
+    void handle_synchronised();
+
+private:
+    enum class StreamKind { Input, Duplex };
+    AudioError openStream(StreamKind kind);
+    void closeStream(bool logNotInitialised);
+    bool streamValid() const;
+    void applyModeSettings(OperationMode mode);
+    bool originalCodecPresent();
+    void failConnecting(const QString& detail);
+
+    std::vector<std::int16_t> m_channel1;
+    std::vector<std::int16_t> m_channel2;
+    std::vector<std::int16_t> m_block1;  // the blocks handed out, sized once per startStreaming
+    std::vector<std::int16_t> m_block2;
+    std::atomic<std::uint32_t> m_sampleRate{32000};
+    AudioStreamHandle m_stream = kNoAudioStream;
+    std::uint64_t m_streamGeneration = 0;
+    std::shared_ptr<QSerialPort> m_port;
+    ProbeComms* m_comms = nullptr;
+    Probelink* m_probelink = nullptr;
+    ModeSelectDialog* m_modeSelectDialog = nullptr;
+    std::optional<SettingsDialog::Settings> m_lastBTPort;
+    int m_inputDevice = kAudioNoDevice;
+    int m_outputDevice = kAudioNoDevice;
+    std::atomic<OnInputReceivedFunction> m_callback{nullptr};
+    std::atomic<std::uint32_t> m_blockSize{256};
+    std::atomic<void*> m_userData{nullptr};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_streaming{false};
+    bool m_synchronised = false;
+    bool m_cancel = false;
+    bool m_btConnecting = false;
+    QTimer* m_readingsTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QTimer* m_retryTimer = nullptr;
+    std::atomic<OperationMode> m_mode{OperationMode::USB};
+    std::uint32_t m_toneFrame = 0;
+    double m_tonePhaseStep = 0.0;
+    QMutex m_bufferMutex;
+    std::shared_ptr<QMutex> m_commsMutex;
+    QMetaObject::Connection m_sampleSource;
+    int m_retryCount = 0;
+    bool m_lastProbeStatus = false;
+    bool m_audioInitialised = false;
+};
