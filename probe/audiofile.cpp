@@ -50,18 +50,29 @@ bool AudioFile::open()
 
 std::vector<std::vector<int16_t>> AudioFile::read(unsigned n, bool* endOfFile)
 {
-    if (n == 0 || channels == 0)
-        return std::vector<std::vector<int16_t>>(channels);
+    std::vector<std::vector<int16_t>> out;
+    readInto(n, out, endOfFile);
+    return out;
+}
+
+bool AudioFile::readInto(unsigned n, std::vector<std::vector<int16_t>>& out, bool* endOfFile)
+{
+    if (n == 0 || channels == 0) {
+        out.assign(channels, std::vector<int16_t>());
+        return true;
+    }
     if (!handle) {
         std::cerr << "Cannot read from a file that is not open" << std::endl;
-        return {};
+        out.clear();
+        return false;
     }
     if (sf_seek(handle, position, SEEK_SET) == -1) {
         std::cerr << "Failed to seek" << std::endl;
+        out.clear();
         ended = true;
         if (endOfFile)
             *endOfFile = true;
-        return {};
+        return false;
     }
     interleaved.assign(std::size_t(n) * channels, 0);
     const sf_count_t got = sf_readf_short(handle, interleaved.data(), n);
@@ -73,11 +84,13 @@ std::vector<std::vector<int16_t>> AudioFile::read(unsigned n, bool* endOfFile)
     if (endOfFile)
         *endOfFile = ended;
 
-    std::vector<std::vector<int16_t>> out(channels, std::vector<int16_t>(n));
+    out.resize(channels);
+    for (unsigned k = 0; k < channels; ++k)
+        out[k].resize(n);
     for (unsigned f = 0; f < n; ++f)
         for (unsigned k = 0; k < channels; ++k)
             out[k][f] = interleaved[std::size_t(f) * channels + k];
-    return out;
+    return true;
 }
 
 float AudioFile::getProgress() const

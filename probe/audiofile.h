@@ -26,6 +26,9 @@ public:
     /// end). No channel arrays when the file is not open or the read failed; a failed or
     /// short read ends the file, so a caller reading to the end always stops.
     std::vector<std::vector<int16_t>> read(unsigned frames, bool* endOfFile);
+    /// As read, into out, reusing its storage (no allocation once out has the shape); false
+    /// where read answers no channel arrays.
+    bool readInto(unsigned frames, std::vector<std::vector<int16_t>>& out, bool* endOfFile);
 
     /// Fraction read, 0 to 1 (1 for an empty or ended file).
     float getProgress() const;
