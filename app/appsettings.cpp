@@ -1,0 +1,172 @@
+#include "appsettings.h"
+
+#include "messagelog.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString appDataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString firstDesktopLocation()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
+    return locations.isEmpty() ? QString() : locations.first();
+}
+
+// A value of the wrong JSON type sets the field to 0, false or empty, not to its default.
+int toInt(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    // Out of int range counts as a wrong type: converting it would be undefined.
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return int(number);
+}
+
+bool toBool(const QJsonValue& value)
+{
+    return value.isBool() && value.toBool();
+}
+
+double toDouble(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : 0.0;
+}
+
+QString toText(const QJsonValue& value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+AppSettings::AppSettings(QString name)
+    : openDirectory(firstDesktopLocation())
+    , loggingDirectory(appDataLocation())
+    , printDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/")
+                     + QStringLiteral("Pelorian") + QStringLiteral("PrintedDocuments"))
+    , fileName(std::move(name))
+    , filePath(QDir(appDataLocation()).filePath(fileName))
+{
+    QDir().mkpath(appDataLocation());
+    load();
+}
+
+AppSettings::~AppSettings()
+{
+    save();
+}
+
+bool AppSettings::load()
+{
+    if (!QFile::exists(filePath))
+        save();
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << "Failed to open the settings file for reading:" << filePath;
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        setAsideDamagedFile();
+        return true;
+    }
+
+    const QJsonObject object = document.object();
+    auto read = [&object](const char* key, auto& field, auto convert) {
+        const auto found = object.constFind(QLatin1String(key));
+        if (found != object.constEnd())
+            field = convert(found.value());
+    };
+    read("PlotType", plotType, toInt);
+    read("BasicPlotStyle", basicPlotStyle, toInt);
+    read("Volume", volume, toInt);
+    read("Mute", mute, toBool);
+    read("OpenDirectory", openDirectory, toText);
+    read("PrintDirectory", printDirectory, toText);
+    read("Printer", printer, toText);
+    read("LoggingDirectory", loggingDirectory, toText);
+    read("Institution", institution, toText);
+    read("SerialNumber", serialNumber, toText);
+    read("OperatorName", operatorName, toText);
+    read("ColorRange", colorRange, toDouble);
+    read("WallThump", wallThump, toBool);
+    read("Palette", palette, toInt);
+    read("ResultHistoryVisible", resultHistoryVisible, toBool);
+    read("AdvancedUIVisible", advancedUIVisible, toBool);
+    read("Colormap", colormap, toText);
+    read("FirstRun", firstRun, toBool);
+    read("CloudEnabled", cloudEnabled, toBool);
+    return true;
+}
+
+bool AppSettings::save()
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("PlotType"), plotType);
+    object.insert(QStringLiteral("BasicPlotStyle"), basicPlotStyle);
+    object.insert(QStringLiteral("Volume"), volume);
+    object.insert(QStringLiteral("Mute"), mute);
+    object.insert(QStringLiteral("OpenDirectory"), openDirectory);
+    object.insert(QStringLiteral("LoggingDirectory"), loggingDirectory);
+    object.insert(QStringLiteral("PrintDirectory"), printDirectory);
+    object.insert(QStringLiteral("Printer"), printer);
+    object.insert(QStringLiteral("Institution"), institution);
+    object.insert(QStringLiteral("SerialNumber"), serialNumber);
+    object.insert(QStringLiteral("OperatorName"), operatorName);
+    object.insert(QStringLiteral("ColorRange"), colorRange);
+    object.insert(QStringLiteral("WallThump"), wallThump);
+    object.insert(QStringLiteral("Palette"), palette);
+    object.insert(QStringLiteral("ResultHistoryVisible"), resultHistoryVisible);
+    object.insert(QStringLiteral("AdvancedUIVisible"), advancedUIVisible);
+    object.insert(QStringLiteral("Colormap"), colormap);
+    object.insert(QStringLiteral("FirstRun"), firstRun);
+    object.insert(QStringLiteral("CloudEnabled"), cloudEnabled);
+
+    // Written beside the old file and renamed over it only when complete, so a crash or a
+    // full disk leaves the previous settings in place instead of a truncated file.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical().noquote() << "Failed to open the settings file for writing:" << filePath;
+        return false;
+    }
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCritical().noquote() << "Failed to write the settings file:" << filePath << file.errorString();
+        return false;
+    }
+    qDebug().noquote() << "Updated settings file:" << filePath;
+    return true;
+}
+
+void AppSettings::setAsideDamagedFile()
+{
+    const QString badPath = filePath + QStringLiteral(".bad");
+    QFile::remove(badPath);
+    if (QFile::rename(filePath, badPath))
+        warnAndRepeatInLog(QStringLiteral("The settings file could not be read and was kept as %1; "
+                                          "the default settings are used.").arg(badPath));
+    else
+        warnAndRepeatInLog(QStringLiteral("The settings file %1 could not be read; "
+                                          "the default settings are used.").arg(filePath));
+}

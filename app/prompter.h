@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+/// How dialogs ask the user something: message boxes, a password box and a folder
+/// chooser. The standard prompter shows Qt's modal dialogs; tests script the answers.
+/// GUI thread only.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    /// Qt's message boxes, QInputDialog and QFileDialog.
+    static Prompter& standard();
+
+    /// A warning box with an Ok button.
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// An information box with an Ok button.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// A warning box with Yes and No and no default button; true only for Yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// A text box with password echo and an empty initial text; nothing when cancelled.
+    virtual std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) = 0;
+    /// A chooser of directories only, starting at `start`; empty when cancelled.
+    virtual QString directory(QWidget* parent, const QString& title, const QString& start) = 0;
+};

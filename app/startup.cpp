@@ -1,0 +1,55 @@
+#include "startup.h"
+
+#include "clock.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTime>
+
+QString appVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(1).arg(14).arg(0).arg(250404);
+}
+
+QString windowVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(1).arg(14).arg(0);
+}
+
+void nameApplication(QCoreApplication& application)
+{
+    application.setApplicationVersion(appVersion());
+    application.setOrganizationName(QStringLiteral("NOLU"));
+    application.setApplicationName(QStringLiteral("Pelorian_v%1").arg(1));
+}
+
+void logStartUp()
+{
+    qInfo().noquote() << "App version: " << appVersion();
+    qInfo().noquote() << "App started up at" << QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) << "on"
+                      << currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QPalette applicationPalette(const AppStyle& style)
+{
+    QPalette palette(style.background);
+    const QBrush text(style.text, Qt::SolidPattern);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Text, text);
+        palette.setBrush(group, QPalette::WindowText, text);
+    }
+    return palette;
+}
+
+void showFatalError(const QString& message)
+{
+    qCritical().noquote() << "Exception caught in main:" << message;
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QMessageBox::critical(nullptr, QStringLiteral("Error!!"),
+                          QStringLiteral("Sorry, but something went wrong in the application.\nPlease contact the "
+                                         "administrator.\n\nError message: ")
+                              + message,
+                          QMessageBox::Ok);
+}
