@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+QT_FORWARD_DECLARE_CLASS(QSqlQuery)
+
 /// Outcome of every add operation; `id` is the new row's id, kInvalidId on failure.
 struct PELORIANDATABASE_EXPORT AddResult
 {
@@ -113,7 +115,11 @@ protected:
 
 private:
     bool open(const QString& filePath);
+    bool openAttempt(const QString& filePath, const QString& options);
+    bool runStatement(const QString& statement, QString* error);
     bool runUpgradeStep(const DatabaseVersion& version, const QString& script);
+    bool select(const QString& table, const QVariantMap& conditions, QSqlQuery& query);
+    QVariantMap rowOf(const QSqlQuery& query) const;
 
     QString m_filePath;
     int m_verbosity = 1;

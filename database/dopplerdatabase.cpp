@@ -1,0 +1,402 @@
+#include "dopplerdatabase.h"
+
+#include "internal/databasekey.h"
+#include "sqlcipherdriver.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+const QString DopplerDatabase::kInMemory = QStringLiteral(":memory:");
+
+namespace {
+
+const QString kUserName = QStringLiteral("nolu");
+const QString kConnectOptions =
+    QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; SQLCIPHER_LEGACY=1; SQLCIPHER_LEGACY_PAGE_SIZE=4096");
+const QString kCreateKeyOption = QStringLiteral("; QSQLITE_CREATE_KEY");
+
+QString defaultConnectionName()
+{
+    return QString::fromLatin1(QSqlDatabase::defaultConnection);
+}
+
+QString versionText(const DatabaseVersion& version)
+{
+    return QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.patch);
+}
+
+// Errors a version step may meet when its change is already in the file (a file upgraded
+// by hand, or one whose version table was lost): the step goes on.
+bool isAlreadyApplied(const QString& error)
+{
+    return error.contains(QLatin1String("already exists")) || error.contains(QLatin1String("duplicate column name"));
+}
+
+} // namespace
+
+bool operator<(const DatabaseVersion& a, const DatabaseVersion& b)
+{
+    if (a.major != b.major)
+        return a.major < b.major;
+    if (a.minor != b.minor)
+        return a.minor < b.minor;
+    return a.patch < b.patch;
+}
+
+bool operator==(const DatabaseVersion& a, const DatabaseVersion& b)
+{
+    return a.major == b.major && a.minor == b.minor && a.patch == b.patch;
+}
+
+DopplerDatabase::DopplerDatabase(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    registerSqlCipherDriver();
+    QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kDriverName));
+    open(filePath);
+}
+
+DopplerDatabase::~DopplerDatabase()
+{
+    bool wasOpen = false;
+    {
+        QSqlDatabase connection = db();
+        wasOpen = connection.isOpen();
+        if (wasOpen)
+            connection.close();
+    }
+    if (wasOpen)
+        QSqlDatabase::removeDatabase(defaultConnectionName());
+}
+
+bool DopplerDatabase::openAttempt(const QString& filePath, const QString& options)
+{
+    QSqlDatabase connection = db();
+    connection.setDatabaseName(filePath);
+    connection.setUserName(kUserName);
+    connection.setPassword(databaseKey());
+    connection.setConnectOptions(options);
+    const bool opened = connection.open();
+    // The handle is given out to callers: it must not carry the key once it has been used.
+    connection.setPassword(QString());
+    if (!opened) {
+        qInfo() << connection.lastError();
+        connection.close();
+    }
+    return opened;
+}
+
+bool DopplerDatabase::open(const QString& filePath)
+{
+    const bool existed = filePath == kInMemory || QFileInfo::exists(filePath);
+    if (!openAttempt(filePath, kConnectOptions) && !openAttempt(filePath, kConnectOptions + kCreateKeyOption))
+        return false;
+    if (!existed)
+        QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+    // SQLite enforces foreign keys per connection, and only once asked to.
+    executeQuery(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    return true;
+}
+
+bool DopplerDatabase::changeDatabase(QString filePath)
+{
+    db().close();
+    if (!open(filePath))
+        return false;
+    m_filePath = filePath;
+    return true;
+}
+
+bool DopplerDatabase::backup(QString targetPath)
+{
+    if (m_filePath == kInMemory)
+        return true;
+    logMessage(QStringLiteral("Backing up datebase at %1 to %2").arg(m_filePath, targetPath));
+
+    QFile source(m_filePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    // Created exclusively and readable by the owner only: an existing target is never replaced.
+    const int fd = ::open(QFile::encodeName(targetPath).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd < 0)
+        return false;
+    QFile target;
+    if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(targetPath);
+        return false;
+    }
+    bool copied = true;
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        copied = !block.isEmpty() && target.write(block) == block.size();
+    }
+    copied = copied && target.flush() && source.error() == QFileDevice::NoError;
+    target.close();
+    if (!copied)
+        QFile::remove(targetPath);
+    return copied;
+}
+
+QSqlDatabase DopplerDatabase::database() const
+{
+    return db();
+}
+
+QSqlDatabase DopplerDatabase::db() const
+{
+    return QSqlDatabase::database(defaultConnectionName(), false);
+}
+
+void DopplerDatabase::setVerbosity(int verbosity)
+{
+    m_verbosity = verbosity;
+}
+
+int DopplerDatabase::getType() const
+{
+    return m_type;
+}
+
+void DopplerDatabase::logMessage(QString message) const
+{
+    if (m_verbosity >= 1)
+        qDebug().noquote() << message;
+}
+
+DatabaseVersion DopplerDatabase::version()
+{
+    const QSqlDatabase connection = db();
+    if (!connection.isOpen())
+        return {};
+    QSqlQuery query(connection);
+    if (query.exec(QStringLiteral("SELECT major_version, minor_version FROM version;")) && query.next())
+        return {query.value(0).toInt(), query.value(1).toInt(), 0};
+    return {};
+}
+
+bool DopplerDatabase::upgrade(QMap<DatabaseVersion, QString> scripts)
+{
+    const DatabaseVersion current = version();
+    bool backedUp = false;
+    for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) {
+        if (!(current < it.key()))
+            continue;
+        if (!backedUp) {
+            backedUp = true;
+            if (DatabaseVersion() < current)
+                backup(m_filePath + QStringLiteral(".v%1.backup").arg(versionText(current)));
+        }
+        logMessage(QStringLiteral("Executing upgrade script for version %1").arg(versionText(it.key())));
+        if (!runUpgradeStep(it.key(), it.value()))
+            return false;
+    }
+    return true;
+}
+
+bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QString& script)
+{
+    // One transaction per version: a step is recorded only when all of it is in the file.
+    QSqlDatabase connection = db();
+    QString error;
+    bool done = connection.transaction();
+    if (!done)
+        error = connection.lastError().text();
+    const QStringList statements = script.split(QLatin1Char(';'));
+    for (auto it = statements.cbegin(); done && it != statements.cend(); ++it) {
+        const QString statement = it->trimmed();
+        if (statement.isEmpty())
+            continue;
+        logMessage(statement);
+        QString statementError;
+        if (runStatement(statement, &statementError))
+            continue;
+        logMessage(QStringLiteral("Failed: %1").arg(statementError));
+        if (!isAlreadyApplied(statementError)) {
+            done = false;
+            error = statementError;
+        }
+    }
+    done = done && updateVersion(version);
+    if (done && !connection.commit()) {
+        done = false;
+        error = connection.lastError().text();
+    }
+    if (!done) {
+        connection.rollback();
+        qWarning().noquote() << QStringLiteral("Database upgrade to version %1 failed and was rolled back: %2")
+                                    .arg(versionText(version), error);
+    }
+    return done;
+}
+
+bool DopplerDatabase::updateVersion(DatabaseVersion version)
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("UPDATE version SET   major_version=:major_version,   minor_version=:minor_version,   "
+                                 "patch=:patch WHERE rowid=1;"));
+    query.bindValue(QStringLiteral(":major_version"), version.major);
+    query.bindValue(QStringLiteral(":minor_version"), version.minor);
+    query.bindValue(QStringLiteral(":patch"), version.patch);
+    if (!query.exec()) {
+        logMessage(QStringLiteral("Failed to update version: %1").arg(query.lastError().text()));
+        return false;
+    }
+    if (query.numRowsAffected() != 1) {
+        logMessage(QStringLiteral("Failed to update version: the version table has no first row"));
+        return false;
+    }
+    logMessage(QStringLiteral("App database successfully upgraded to version %1").arg(versionText(version)));
+    return true;
+}
+
+QVariantMap DopplerDatabase::rowOf(const QSqlQuery& query) const
+{
+    QVariantMap row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), query.value(i));
+    return row;
+}
+
+QVariantMap DopplerDatabase::get(QString table, QVariantMap conditions)
+{
+    QSqlQuery query(db());
+    if (!select(table, conditions, query) || !query.next())
+        return {};
+    return rowOf(query);
+}
+
+QVector<QVariantMap> DopplerDatabase::getAll(QString table, QVariantMap conditions)
+{
+    QSqlQuery query(db());
+    if (!select(table, conditions, query))
+        return {QVariantMap()};
+    QVector<QVariantMap> rows;
+    while (query.next())
+        rows.append(rowOf(query));
+    return rows;
+}
+
+bool DopplerDatabase::select(const QString& table, const QVariantMap& conditions, QSqlQuery& query)
+{
+    // Column names come from this library only; every value is bound.
+    QStringList terms;
+    for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
+        terms.append(QStringLiteral("%1=:%1").arg(it.key()));
+    const bool open = db().isOpen();
+    if (open) {
+        query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2;").arg(table, terms.join(QLatin1String(" AND "))));
+        for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
+            query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (query.exec())
+            return true;
+    }
+    const QString error = open ? query.lastError().text() : QStringLiteral("database not open");
+    logMessage(QStringLiteral("Failed to get %1: %2").arg(table, error));
+    return false;
+}
+
+bool DopplerDatabase::runStatement(const QString& statement, QString* error)
+{
+    const QSqlDatabase connection = db();
+    if (!connection.isOpen()) {
+        *error = QStringLiteral("database not open");
+        return false;
+    }
+    QSqlQuery query(connection);
+    if (query.exec(statement))
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+bool DopplerDatabase::executeQuery(QString statement)
+{
+    QString error;
+    if (runStatement(statement, &error))
+        return true;
+    logMessage(QStringLiteral("Failed: %1").arg(error));
+    return false;
+}
+
+QString DopplerDatabase::dateToString(QDate date) const
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DopplerDatabase::dateTimeToString(QDateTime dateTime) const
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariantMap DopplerDatabase::getPatient(int id)
+{
+    return get(QStringLiteral("patient"), {{QStringLiteral("id"), id}});
+}
+
+QVariantMap DopplerDatabase::getPatient(QString folder)
+{
+    return get(QStringLiteral("patient"), {{QStringLiteral("folder"), folder}});
+}
+
+QVariantMap DopplerDatabase::getSession(int id)
+{
+    return get(QStringLiteral("session"), {{QStringLiteral("id"), id}});
+}
+
+QVariantMap DopplerDatabase::getSession(int patientId, QDate date)
+{
+    return get(QStringLiteral("session"), {{QStringLiteral("date"), date}, {QStringLiteral("patient_id"), patientId}});
+}
+
+QVariantMap DopplerDatabase::getAnySession(int patientId)
+{
+    return get(QStringLiteral("session"), {{QStringLiteral("patient_id"), patientId}});
+}
+
+int DopplerDatabase::getSessionId(int patientId, QDate date)
+{
+    return getSession(patientId, date).value(QStringLiteral("id")).toInt();
+}
+
+QVariantMap DopplerDatabase::getResult(int id)
+{
+    return get(QStringLiteral("result"), {{QStringLiteral("id"), id}});
+}
+
+QVariantMap DopplerDatabase::getResult(const QString& filename)
+{
+    return get(QStringLiteral("result"), {{QStringLiteral("filename"), filename}});
+}
+
+int DopplerDatabase::getResultId(const QString& filename)
+{
+    return getResult(filename).value(QStringLiteral("id")).toInt();
+}
+
+QVector<QVariantMap> DopplerDatabase::getAllResults(int id)
+{
+    return getAll(QStringLiteral("result"), {{QStringLiteral("id"), id}});
+}
+
+bool DopplerDatabase::deleteResult(int id)
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("DELETE FROM result WHERE id=:id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        qWarning() << query.lastError().text();
+        return false;
+    }
+    emit resultDeleted();
+    return true;
+}

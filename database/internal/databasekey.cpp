@@ -1,0 +1,9 @@
+#include "internal/databasekey.h"
+
+#include "internal/databasekeyconfig.h"
+
+QString databaseKey()
+{
+    const QString fromEnvironment = qEnvironmentVariable("PELORIAN_DATABASE_KEY");
+    return fromEnvironment.isEmpty() ? QStringLiteral(PELORIAN_DATABASE_KEY_DEFAULT) : fromEnvironment;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Helpers shared by the database tests.
+namespace dbtest {
+
+// The key every test file is encrypted with (through the run-time override).
+inline const char* testKey() { return "tstkeyab"; }
+
+inline void useTestKey() { qputenv("PELORIAN_DATABASE_KEY", testKey()); }
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// First column of the first row of `sql` on the library's connection, or an error text.
+inline QVariant scalar(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    if (!query.exec(sql))
+        return QStringLiteral("error: ") + query.lastError().text();
+    return query.next() ? query.value(0) : QVariant();
+}
+
+/// Runs statements on the library's connection; false at the first failure.
+inline bool execAll(const QStringList& statements)
+{
+    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool haveCli() { return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty(); }
+
+/// Output of the sqlcipher tool running `script` (given on standard input) on `path`.
+inline QString runCli(const QString& path, const QString& script)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlcipher"), {path});
+    if (!cli.waitForStarted(5000))
+        return QStringLiteral("<sqlcipher did not start>");
+    cli.write(script.toUtf8());
+    cli.closeWriteChannel();
+    cli.waitForFinished(30000);
+    return QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+}
+
+/// Collects every Qt message while alive.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&MessageCapture::handle);
+    }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return s_messages; }
+    bool contains(const QString& text) const
+    {
+        for (const QString& message : s_messages)
+            if (message.contains(text))
+                return true;
+        return false;
+    }
+    void clear() { s_messages.clear(); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace dbtest
