@@ -1,0 +1,203 @@
+#include "appsettings.h"
+#include "messagelog.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestAppSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_appData;
+    QString m_path;
+    QJsonObject m_defaults;
+
+    void writeSettingsFile(const QByteArray& content)
+    {
+        QDir().mkpath(m_appData);
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    static QJsonObject savedObject(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+        QCoreApplication::setOrganizationName(QStringLiteral("NOLU"));
+        QCoreApplication::setApplicationName(QStringLiteral("Pelorian_v1"));
+        m_appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(m_appData, m_home.filePath(QStringLiteral("data/NOLU/Pelorian_v1")));
+        m_path = m_appData + QStringLiteral("/settings.json");
+    }
+
+    void init()
+    {
+        QDir(m_appData).removeRecursively();
+    }
+
+    void firstStartWritesDefaults()
+    {
+        {
+            AppSettings settings(QStringLiteral("settings.json"));
+            QCOMPARE(settings.filePath, m_path);
+            QVERIFY(QFile::exists(m_path));
+        }
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString home = m_home.path();
+        const QString expected = QStringLiteral(
+            "{\n"
+            "    \"AdvancedUIVisible\": false,\n"
+            "    \"BasicPlotStyle\": 0,\n"
+            "    \"CloudEnabled\": true,\n"
+            "    \"ColorRange\": 25,\n"
+            "    \"Colormap\": \"grey\",\n"
+            "    \"FirstRun\": true,\n"
+            "    \"Institution\": \"\",\n"
+            "    \"LoggingDirectory\": \"%1/data/NOLU/Pelorian_v1\",\n"
+            "    \"Mute\": false,\n"
+            "    \"OpenDirectory\": \"%1/Desktop\",\n"
+            "    \"OperatorName\": \"\",\n"
+            "    \"Palette\": 0,\n"
+            "    \"PlotType\": 0,\n"
+            "    \"PrintDirectory\": \"%1/Documents/PelorianPrintedDocuments\",\n"
+            "    \"Printer\": \"\",\n"
+            "    \"ResultHistoryVisible\": false,\n"
+            "    \"SerialNumber\": \"\",\n"
+            "    \"Volume\": 33,\n"
+            "    \"WallThump\": false\n"
+            "}\n")
+                                     .arg(home);
+        QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+        m_defaults = savedObject(m_path);
+        QCOMPARE(m_defaults.size(), 19);
+    }
+
+    void loadFromJson_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QJsonObject>("changes"); // against the defaults, as saved again
+
+        QTest::newRow("only_volume") << QByteArray("{\"Volume\": 50}") << QJsonObject{{"Volume", 50}};
+        QTest::newRow("volume_as_text") << QByteArray("{\"Volume\": \"50\"}") << QJsonObject{{"Volume", 0}};
+        QTest::newRow("volume_with_fraction") << QByteArray("{\"Volume\": 50.5}") << QJsonObject{{"Volume", 0}};
+        QTest::newRow("palette_beyond_int") << QByteArray("{\"Palette\": 1e12}") << QJsonObject{{"Palette", 0}};
+        QTest::newRow("whole_colour_range") << QByteArray("{\"ColorRange\": 40}") << QJsonObject{{"ColorRange", 40}};
+        QTest::newRow("fractional_colour_range") << QByteArray("{\"ColorRange\": 25.5}")
+                                                 << QJsonObject{{"ColorRange", 25.5}};
+        QTest::newRow("colour_range_as_text") << QByteArray("{\"ColorRange\": \"40\"}")
+                                              << QJsonObject{{"ColorRange", 0}};
+        QTest::newRow("number_for_true_flag") << QByteArray("{\"CloudEnabled\": 1, \"Mute\": 1}")
+                                              << QJsonObject{{"CloudEnabled", false}};
+        QTest::newRow("institution_null") << QByteArray("{\"Institution\": null}") << QJsonObject{};
+        QTest::newRow("printer_as_number") << QByteArray("{\"Printer\": 5, \"Colormap\": 3}")
+                                           << QJsonObject{{"Colormap", ""}};
+        QTest::newRow("extra_keys_dropped") << QByteArray("{\"Extra\": 1, \"Palette\": 2, \"FirstRun\": false}")
+                                            << QJsonObject{{"Palette", 2}, {"FirstRun", false}};
+        QTest::newRow("every_text_field")
+            << QByteArray("{\"Institution\": \"Gauteng_West#North_Clinic A\", \"SerialNumber\": \"PX_12\", \"OperatorName\": \"N. Dlamini\", \"Printer\": \"Ward B\", \"LoggingDirectory\": \"/srv/log\", \"OpenDirectory\": \"/o\", \"PrintDirectory\": \"/p\", \"Colormap\": \"viridis\"}")
+            << QJsonObject{{"Institution", "Gauteng_West#North_Clinic A"}, {"SerialNumber", "PX_12"},
+                           {"OperatorName", "N. Dlamini"}, {"Printer", "Ward B"}, {"LoggingDirectory", "/srv/log"},
+                           {"OpenDirectory", "/o"}, {"PrintDirectory", "/p"}, {"Colormap", "viridis"}};
+        QTest::newRow("every_flag_and_number")
+            << QByteArray("{\"PlotType\": 1, \"BasicPlotStyle\": 1, \"Volume\": 0, \"Mute\": true, \"WallThump\": true, \"ResultHistoryVisible\": true, \"AdvancedUIVisible\": true}")
+            << QJsonObject{{"PlotType", 1}, {"BasicPlotStyle", 1}, {"Volume", 0}, {"Mute", true},
+                           {"WallThump", true}, {"ResultHistoryVisible", true}, {"AdvancedUIVisible", true}};
+    }
+
+    void loadFromJson()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QJsonObject, changes);
+        QVERIFY(!m_defaults.isEmpty());
+        writeSettingsFile(content);
+        {
+            AppSettings settings(QStringLiteral("settings.json"));
+        }
+        QJsonObject expected = m_defaults;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            expected.insert(it.key(), it.value());
+        QCOMPARE(savedObject(m_path), expected);
+        QVERIFY(!QFile::exists(m_path + QStringLiteral(".bad")));
+    }
+
+    void damagedFileIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("syntax_error") << QByteArray("{\"FirstRun\": false, \"CloudEnabled\": fa");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("truncated_to_nothing") << QByteArray();
+    }
+
+    void damagedFileIsKept()
+    {
+        QFETCH(QByteArray, content);
+        writeSettingsFile(content);
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings\\.json\\.bad")));
+            AppSettings settings(QStringLiteral("settings.json"));
+            QVERIFY(settings.firstRun);
+            QVERIFY(settings.cloudEnabled);
+        }
+        QFile bad(m_path + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), content);
+        QCOMPARE(savedObject(m_path), m_defaults);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings\\.json\\.bad")));
+        repeatEarlyWarnings();
+    }
+
+    void failedSaveIsReported()
+    {
+        auto settings = std::make_unique<AppSettings>(QStringLiteral("settings.json"));
+        settings->volume = 80;
+        // A folder in the file's place: nothing can be written there, not even by root.
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkpath(m_path));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed to .*settings\\.json")));
+        QVERIFY(!settings->save());
+        QVERIFY(QDir().rmdir(m_path));
+
+        settings->volume = 81;
+        QVERIFY(settings->save());
+        settings->volume = 82;
+        settings.reset(); // the destructor saves too
+        QCOMPARE(savedObject(m_path).value(QStringLiteral("Volume")).toInt(), 82);
+    }
+
+    void unreadableFileKeepsValues()
+    {
+        QVERIFY(QDir().mkpath(m_path)); // exists, but cannot be read as a file
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed to open the settings file for reading:")));
+        {
+            AppSettings settings(QStringLiteral("settings.json"));
+            QCOMPARE(settings.volume, 33);
+            QVERIFY(QDir().rmdir(m_path));
+        }
+        QCOMPARE(savedObject(m_path), m_defaults);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_appsettings.moc"
