@@ -9,6 +9,7 @@
 
 #include <QIODevice>
 #include <QMutex>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
                               const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
                               void* userData);
 
-    Probelink* probelink() const { return m_probelink; }
+    Probelink* probelink() const;
     ModeSelectDialog* modeSelectDialog() const { return m_modeSelectDialog; }
     std::uint32_t streamRate() const { return m_sampleRate; }
 
@@ -131,7 +132,7 @@ private:
     std::uint64_t m_streamGeneration = 0;
     std::shared_ptr<QSerialPort> m_port;
     ProbeComms* m_comms = nullptr;
-    Probelink* m_probelink = nullptr;
+    QPointer<Probelink> m_probelink;
     ModeSelectDialog* m_modeSelectDialog = nullptr;
     std::optional<SettingsDialog::Settings> m_lastBTPort;
     int m_inputDevice = kAudioNoDevice;
@@ -144,6 +145,7 @@ private:
     bool m_synchronised = false;
     bool m_cancel = false;
     bool m_btConnecting = false;
+    bool m_awaitingBTSettings = false;  // the Bluetooth settings dialog is open, no port yet
     QTimer* m_readingsTimer = nullptr;
     QTimer* m_statusTimer = nullptr;
     QTimer* m_retryTimer = nullptr;

@@ -6,6 +6,7 @@
 // call (the rate is atomic and samplingFreqChanged reaches its receivers queued).
 
 #include "bluetoothframer.h"
+#include "console.h"
 #include "cparameters.h"
 #include "settingsdialog.h"
 
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QStringList>
 
@@ -21,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class Console;
 class FreqCalibDialog;
 class QTimer;
 
@@ -159,7 +160,7 @@ private:
     QTimer* m_transmitTimer = nullptr;
     QTimer* m_sweepTimer = nullptr;
     QTimer* m_dataRateTimer = nullptr;
-    Console* m_console = nullptr;
+    QPointer<Console> m_console;
     FreqCalibDialog* m_calibDialog = nullptr;
 
     double m_sweepStart = 0.0;

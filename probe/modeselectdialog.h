@@ -1,0 +1,46 @@
+#pragma once
+// "Select connection mode": USB, Bluetooth (with the paired devices listed) or the original
+// probe. Probe runs it modally and reacts to its signals. GUI thread only.
+
+#include "settingsdialog.h"
+
+#include <QDialog>
+
+namespace Ui {
+class ModeSelectDialog;
+}
+
+class ModeSelectDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ModeSelectDialog(QWidget* parent = nullptr);
+    ~ModeSelectDialog() override;
+
+    bool isCancelled() const { return m_cancelled; }
+    void reset();
+
+signals:
+    void BTconnectToPort(SettingsDialog::Settings n);
+    void BTmodeSelected();
+    void USBmodeSelected();
+    void ORIGmodeSelected();
+
+public slots:
+    void connectSuccess();
+    void connectFail(QString detail);
+
+private slots:
+    void on_btnUSBMode_clicked();
+    void on_btnBTMode_clicked();
+    void on_btn_BTconnect_clicked();
+    void on_btnCancelUSB_clicked();
+    void on_btnOrigMode_clicked();
+    void on_btnCancelBT_clicked();
+
+private:
+    void showWaitingPage();
+
+    Ui::ModeSelectDialog* ui;
+    bool m_cancelled = false;
+};

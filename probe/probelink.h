@@ -1,0 +1,61 @@
+#pragma once
+// The connection panel of the advanced probe controls: USB (automatic or manual) and Bluetooth
+// groups with their link indicators. It only asks; Probe connects. GUI thread only.
+
+#include "probe.h"
+
+#include <QWidget>
+
+namespace Ui {
+class Probelink;
+}
+class SettingsDialog;
+
+class Probelink : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Probelink(QWidget* parent = nullptr);
+    ~Probelink() override;
+
+    SettingsDialog::Settings getSettings() const;
+    bool isUSBConnected() const { return m_usbConnected; }
+    bool isBTConnected() const { return m_btConnected; }
+    SettingsDialog* settingsDialog() const { return m_settings; }
+
+signals:
+    void changeMode(OperationMode mode);
+    void connectUSBAuto();
+    void closeLink();
+    void connectUSBMan(int auddev);
+    void connectBT();
+
+public slots:
+    void USBconnected(bool strm, bool coms);
+    void BTconnected(bool stat);
+    void on_btnUSB_clicked(bool checked);
+    void on_btnBT_clicked(bool checked);
+    void USB_selected();
+    void BT_selected();
+
+private slots:
+    void handle_portOpened();
+    void handle_portClosed();
+    void on_btnUSB_Auto_clicked();
+    void on_btnUSB_ManCon_clicked();
+    void on_btnUSB_ManDis_clicked();
+    void on_btnBT_Dis_clicked();
+    void on_btnUSB_Config_clicked();
+    void on_btnBT_Config_clicked();
+    void on_btnUSB_Man_clicked();
+    void on_btnBT_Conn_clicked();
+
+private:
+    friend class Probe;  // connects the port handlers, opens the settings dialog
+    void setPortButtons(bool open);
+
+    Ui::Probelink* ui;
+    SettingsDialog* m_settings;
+    bool m_usbConnected = false;
+    bool m_btConnected = false;
+};
