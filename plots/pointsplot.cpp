@@ -1,0 +1,220 @@
+#include "pointsplot.h"
+
+#include <QResizeEvent>
+
+#include <qwt_color_map.h>
+#include <qwt_plot_spectrocurve.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QwtLinearColorMap* newPrintColormap()
+{
+    return new QwtLinearColorMap(Qt::white, Qt::black, QwtColorMap::RGB);
+}
+
+// Keeps the last N of a block, shifting the window left by the number kept.
+template <typename T>
+void appendToWindow(std::vector<T>& window, typename std::vector<T>::const_iterator first,
+                    typename std::vector<T>::const_iterator last)
+{
+    const size_t k = std::min(static_cast<size_t>(last - first), window.size());
+    // Rotating swaps the maps' node trees instead of copying them.
+    std::rotate(window.begin(), window.begin() + k, window.end());
+    std::copy(last - k, last, window.end() - k);
+}
+
+} // namespace
+
+double PointsPlot::sanitizeColorRange(double range)
+{
+    if (std::isnan(range) || range <= 0)
+        return 5.0;
+    return std::min(range, 200.0);
+}
+
+PointsPlot::PointsPlot(const QString& title, double colorRange, QWidget* parent, PlotPalette palette)
+    : PelorianPlot(title, parent), palette_(palette), colorRange_(sanitizeColorRange(colorRange))
+{
+    upper_ = new QwtPlotSpectroCurve(QStringLiteral("I"));
+    lower_ = new QwtPlotSpectroCurve(QStringLiteral("Q"));
+    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+        auto* map = new QwtLinearColorMap(QwtColorMap::RGB);
+        applyColormap(map);
+        curve->attach(this);
+        curve->setPenWidth(getPenWidth());
+        curve->setColorRange(QwtInterval(0, 1));
+        curve->setColorMap(map);
+        curve->setRenderThreadCount(0);
+    }
+    setMarkerColors(palette_[PlotPalette::kCursor], palette_[PlotPalette::kRubberBand]);
+    clear();
+}
+
+PointsPlot::~PointsPlot() = default;
+
+const std::vector<std::map<double, double>>& PointsPlot::columns(PointsPlotChannel channel) const
+{
+    return channel == ChannelQ ? columnsQ_ : columnsI_;
+}
+
+std::vector<std::map<double, double>>& PointsPlot::channelColumns(PointsPlotChannel channel)
+{
+    return channel == ChannelQ ? columnsQ_ : columnsI_;
+}
+
+const std::vector<double>& PointsPlot::timeAxis(PointsPlotChannel channel) const
+{
+    return channel == ChannelQ ? timeQ_ : timeI_;
+}
+
+void PointsPlot::resetBuffers()
+{
+    const unsigned int n = getNumSamplesDisplayed();
+    for (auto* columns : {&columnsI_, &columnsQ_}) {
+        columns->clear();
+        columns->resize(n);
+    }
+    for (auto* time : {&timeI_, &timeQ_}) {
+        time->resize(n);
+        for (unsigned int i = 0; i < n; ++i)
+            (*time)[i] = static_cast<double>(i) / getNumSamplesPerSecond() - getSecondsDisplayed();
+    }
+}
+
+void PointsPlot::addSample(const std::map<double, double>& values, PointsPlotChannel channel)
+{
+    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    if (!window.empty()) {
+        std::rotate(window.begin(), window.begin() + 1, window.end());
+        window.back() = values;
+    }
+    requestReplot();
+}
+
+void PointsPlot::addSamples(const std::vector<std::map<double, double>>& values, PointsPlotChannel channel)
+{
+    appendToWindow(channelColumns(channel), values.cbegin(), values.cend());
+    requestReplot();
+}
+
+void PointsPlot::replotIfRequested()
+{
+    if (isReplotRequested() && isVisible())
+        updateCurves();
+}
+
+double PointsPlot::colourValue(double power) const
+{
+    return 0.25 * std::log10(power * (1.0 / colorRange_) + 0.0001);
+}
+
+void PointsPlot::updateCurves()
+{
+    clearReplotRequest();
+    const bool swapped = isSwapped();
+    updateChannelCurve(upper_, pointsI_, swapped ? timeQ_ : timeI_, swapped ? columnsQ_ : columnsI_, 1.0);
+    updateChannelCurve(lower_, pointsQ_, swapped ? timeI_ : timeQ_, swapped ? columnsI_ : columnsQ_, -1.0);
+    replot();
+}
+
+void PointsPlot::updateChannelCurve(QwtPlotSpectroCurve* curve, QVector<QwtPoint3D>& points,
+                                    const std::vector<double>& time,
+                                    const std::vector<std::map<double, double>>& columns, double sign)
+{
+    const int capacity = points.capacity();
+    points.clear();
+    points.reserve(capacity);
+    for (size_t i = 0; i < columns.size() && i < time.size(); ++i)
+        for (const auto& [frequency, power] : columns[i])
+            points.append(QwtPoint3D(time[i], sign * frequency, colourValue(power)));
+    curve->setSamples(points);
+}
+
+int PointsPlot::colormapGroup(const QString& name)
+{
+    const std::pair<const char*, int> groups[] = {
+        {"pink", PlotPalette::kPink},     {"magma", PlotPalette::kMagma},   {"viridis", PlotPalette::kViridis},
+        {"hot", PlotPalette::kHot},       {"parula", PlotPalette::kParula}, {"inferno", PlotPalette::kInferno},
+        {"grey", PlotPalette::kGrey},
+    };
+    for (const auto& [word, start] : groups)
+        if (name.contains(QLatin1String(word), Qt::CaseSensitive))
+            return start;
+    return PlotPalette::kGrey;
+}
+
+void PointsPlot::applyColormap(QwtLinearColorMap* map) const
+{
+    const int g = colormapGroup(colormapName_);
+    map->setColorInterval(palette_[g + 5], palette_[g]);
+    map->addColorStop(0.1, palette_[g + 4]);
+    map->addColorStop(0.3, palette_[g + 3]);
+    map->addColorStop(0.5, palette_[g + 2]);
+    map->addColorStop(0.7, palette_[g + 1]);
+}
+
+void PointsPlot::setColormap(const QString& name)
+{
+    colormapName_ = name;
+    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+        auto* map = new QwtLinearColorMap(QwtColorMap::RGB);
+        applyColormap(map);
+        curve->setColorMap(map);
+    }
+    updateCurves();
+}
+
+void PointsPlot::setColorRange(double range)
+{
+    colorRange_ = sanitizeColorRange(range);
+    requestReplot();
+}
+
+void PointsPlot::setPrintMode(bool on)
+{
+    if (on == isPrintMode())
+        return;
+    setPrintModeFlag(on);
+    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+        if (on) {
+            curve->setColorMap(newPrintColormap());
+        } else {
+            auto* map = new QwtLinearColorMap(QwtColorMap::RGB);
+            applyColormap(map);
+            curve->setColorMap(map);
+        }
+    }
+    setStyleSheet(on ? QStringLiteral("background: white; color: black;") : QString());
+    const QList<PlotMarker> kept = markers();
+    clearMarkers();
+    for (const PlotMarker& marker : kept)
+        addMarker(marker);
+    updateCurves();
+}
+
+void PointsPlot::resizeEvent(QResizeEvent* event)
+{
+    PelorianPlot::resizeEvent(event);
+    const int w = parentWidget() ? parentWidget()->width() : width();
+    double penWidth = 1.5;
+    if (w > 2000)
+        penWidth = 3.5;
+    else if (w > 1550)
+        penWidth = 3.3;
+    else if (w > 1000)
+        penWidth = 2.95;
+    else if (w > 800)
+        penWidth = 2.9;
+    else if (w > 700)
+        penWidth = 2.8;
+    else if (w > 600)
+        penWidth = 2.5;
+    else if (w > 400)
+        penWidth = 1.8;
+    upper_->setPenWidth(penWidth);
+    lower_->setPenWidth(penWidth);
+    updateCurves();
+}

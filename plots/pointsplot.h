@@ -1,0 +1,84 @@
+#pragma once
+
+#include "pelorianplot.h"
+#include "plotchannel.h"
+#include "plotpalette.h"
+
+#include <QVector>
+
+#include <qwt_point_3d.h>
+
+#include <map>
+#include <vector>
+
+class QwtLinearColorMap;
+class QwtPlotSpectroCurve;
+class QResizeEvent;
+
+/// The expert live display: per time column the power peaks of each channel's spectrum
+/// as points coloured by power through a named colour map, one channel above the zero
+/// line and the other mirrored below. Storing a batch only copies its map; the points
+/// are rebuilt on a refresh tick with a pending request while the plot is visible.
+/// GUI thread only.
+class PointsPlot : public PelorianPlot
+{
+    Q_OBJECT
+
+public:
+    /// A colour range that is not a number or is 0 or below is taken as 5 and one above
+    /// 200 as 200, so a bad stored setting cannot make every colour NaN or infinite.
+    static double sanitizeColorRange(double range);
+
+    PointsPlot(const QString& title, double colorRange, QWidget* parent, PlotPalette palette);
+    ~PointsPlot() override;
+
+    void resetBuffers() override;
+    void replotIfRequested() override;
+
+    void setColormap(const QString& name);
+    QString colormap() const { return colormapName_; }
+    void setColorRange(double range);
+    double colorRange() const { return colorRange_; }
+    void setPrintMode(bool on);
+
+    /// Written by the main window (slider value / 1000); the plot does not use it.
+    double displayThreshold = -1.0;
+
+    /// The colour of power `power` at the current colour range, before the map.
+    double colourValue(double power) const;
+    /// First palette index of the colour group the name selects (grey for unknown names).
+    static int colormapGroup(const QString& name);
+
+    const std::vector<std::map<double, double>>& columns(PointsPlotChannel channel) const;
+    const std::vector<double>& timeAxis(PointsPlotChannel channel) const;
+    const QVector<QwtPoint3D>& upperPoints() const { return pointsI_; }
+    const QVector<QwtPoint3D>& lowerPoints() const { return pointsQ_; }
+    const QwtPlotSpectroCurve* upperCurve() const { return upper_; }
+    const QwtPlotSpectroCurve* lowerCurve() const { return lower_; }
+
+    void resizeEvent(QResizeEvent* event) override;
+
+public slots:
+    void addSample(const std::map<double, double>& values, PointsPlotChannel channel);
+    void addSamples(const std::vector<std::map<double, double>>& values, PointsPlotChannel channel);
+
+private:
+    void updateCurves();
+    void updateChannelCurve(QwtPlotSpectroCurve* curve, QVector<QwtPoint3D>& points,
+                            const std::vector<double>& time, const std::vector<std::map<double, double>>& columns,
+                            double sign);
+    void applyColormap(QwtLinearColorMap* map) const;
+    std::vector<std::map<double, double>>& channelColumns(PointsPlotChannel channel);
+
+    PlotPalette palette_;
+    QString colormapName_ = QStringLiteral("grey");
+    std::vector<double> timeI_;
+    std::vector<std::map<double, double>> columnsI_;
+    std::vector<double> timeQ_;
+    std::vector<std::map<double, double>> columnsQ_;
+    double colorRange_;
+    QVector<QwtPoint3D> pointsI_;
+    QVector<QwtPoint3D> pointsQ_;
+    QwtPlotSpectroCurve* upper_ = nullptr; // owned by the plot
+    QwtPlotSpectroCurve* lower_ = nullptr; // owned by the plot
+};

@@ -1,0 +1,107 @@
+#include "spectroplot.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+SpectroPlot::SpectroPlot(QCPColorMap* colourMap, QObject* parent)
+    : QObject(parent), colourMap_(colourMap)
+{
+    resizeColourMap();
+    clear();
+}
+
+const std::vector<std::map<double, double>>& SpectroPlot::columns(SpectroPlotChannel channel) const
+{
+    return channel == ChannelQ ? columnsQ_ : columnsI_;
+}
+
+std::vector<std::map<double, double>>& SpectroPlot::channelColumns(SpectroPlotChannel channel)
+{
+    return channel == ChannelQ ? columnsQ_ : columnsI_;
+}
+
+const std::vector<double>& SpectroPlot::timeAxis(SpectroPlotChannel channel) const
+{
+    return channel == ChannelQ ? timeQ_ : timeI_;
+}
+
+uint SpectroPlot::getNumSamplesDisplayed() const
+{
+    const float product = static_cast<float>(pointsPerSecond_) * secondsDisplayed_;
+    return product > 0 ? static_cast<uint>(product) : 0u;
+}
+
+void SpectroPlot::addSample(const std::map<double, double>& values, SpectroPlotChannel channel)
+{
+    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    if (!window.empty()) {
+        std::rotate(window.begin(), window.begin() + 1, window.end());
+        window.back() = values;
+    }
+    replotRequested_ = true;
+}
+
+void SpectroPlot::addSamples(const std::vector<std::map<double, double>>& values, SpectroPlotChannel channel)
+{
+    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    const size_t k = std::min(values.size(), window.size());
+    std::rotate(window.begin(), window.begin() + k, window.end());
+    std::copy(values.end() - k, values.end(), window.end() - k);
+    replotRequested_ = true;
+}
+
+void SpectroPlot::setPointsPerSecond(uint numPoints)
+{
+    if (numPoints == pointsPerSecond_)
+        return;
+    pointsPerSecond_ = numPoints;
+    resizeColourMap();
+}
+
+void SpectroPlot::setSecondsToDisplay(float seconds)
+{
+    if (seconds == secondsDisplayed_)
+        return;
+    secondsDisplayed_ = seconds;
+    resizeColourMap();
+}
+
+void SpectroPlot::setBatchSize(uint bsize)
+{
+    if (bsize == batchSize_)
+        return;
+    batchSize_ = bsize;
+    resizeColourMap();
+}
+
+void SpectroPlot::resizeColourMap()
+{
+    if (!colourMap_)
+        return;
+    colourMap_->data()->setSize(static_cast<int>(getNumSamplesDisplayed()), static_cast<int>(batchSize_));
+    colourMap_->data()->setRange(QCPRange(-secondsDisplayed_, 0), QCPRange(-16000, 16000));
+}
+
+void SpectroPlot::setSwapChannelsFlag(bool flag)
+{
+    swapChannels_ = flag;
+    replotRequested_ = true;
+}
+
+void SpectroPlot::clear()
+{
+    const unsigned int n = getNumSamplesDisplayed();
+    for (auto* columns : {&columnsI_, &columnsQ_}) {
+        columns->clear();
+        columns->resize(n);
+    }
+    for (auto* time : {&timeI_, &timeQ_}) {
+        time->resize(n);
+        for (unsigned int i = 0; i < n; ++i)
+            (*time)[i] = static_cast<double>(i) / pointsPerSecond_ - secondsDisplayed_;
+    }
+    replotRequested_ = true;
+    if (colourMap_)
+        colourMap_->data()->fill(0);
+}
