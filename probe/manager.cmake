@@ -3,7 +3,6 @@ target_sources(pelorian_probe PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/audiofile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audiofile.h
   ${CMAKE_CURRENT_LIST_DIR}/circularbuffer.h
-  ${CMAKE_CURRENT_LIST_DIR}/doublemap.h
   ${CMAKE_CURRENT_LIST_DIR}/measurementresult.h
   ${CMAKE_CURRENT_LIST_DIR}/resultmarker.h)
-target_link_libraries(pelorian_probe PUBLIC Qt5::Core PRIVATE PkgConfig::SndFile)
+target_link_libraries(pelorian_probe PUBLIC Qt5::Core pelorian_signal PRIVATE PkgConfig::SndFile)

@@ -82,8 +82,12 @@ QString SilentOutput::deviceName()
 
 void SilentOutput::install()
 {
-    static const std::shared_ptr<SilentOutput> device = std::make_shared<SilentOutput>();
-    AudioSystem::addVirtualDevice(device);
+    // The owner keeps its virtual devices across back-end replacements: adding once is enough.
+    static const bool added = [] {
+        AudioSystem::addVirtualDevice(std::make_shared<SilentOutput>());
+        return true;
+    }();
+    Q_UNUSED(added)
 }
 
 AudioDeviceInfo SilentOutput::info() const
