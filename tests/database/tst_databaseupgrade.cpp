@@ -1,0 +1,262 @@
+#include "databasetestsupport.h"
+#include "kestrunedatabase.h"
+#include "peloriandatabase.h"
+
+#include <QDir>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dbtest;
+
+namespace {
+
+QStringList columns(const QString& table)
+{
+    QStringList names;
+    const QSqlRecord record =
+        QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false).record(table);
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+QString versionText(const DatabaseVersion& v)
+{
+    return QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch);
+}
+
+// A file as the main program left it at schema 1.5.0, with one examination in it.
+const QStringList kSchema150 = {
+    "CREATE TABLE version (major_version INTEGER, minor_version INTEGER, patch INTEGER)",
+    "INSERT INTO version VALUES (1, 5, 0)",
+    "CREATE TABLE patient (id INTEGER PRIMARY KEY, folder TEXT UNIQUE, name TEXT, surname TEXT, date_of_birth TEXT)",
+    "CREATE TABLE session (id INTEGER PRIMARY KEY, patient_id INTEGER NOT NULL, date TEXT NOT NULL, "
+    "expected_date_of_delivery TEXT, estimation_method TEXT, symphysis_fundal REAL, "
+    "FOREIGN KEY(patient_id) REFERENCES patient(id), UNIQUE(patient_id, date))",
+    "CREATE TABLE result (id INTEGER PRIMARY KEY, session_id INTEGER NOT NULL, filename TEXT, resistance_index REAL, "
+    "pulsatility_index REAL, sd_ratio REAL, heart_rate REAL, note TEXT, "
+    "FOREIGN KEY(session_id) REFERENCES session(id), UNIQUE(filename))",
+    "ALTER TABLE result ADD COLUMN time TEXT NOT NULL DEFAULT '12:00:00'",
+    "ALTER TABLE result ADD COLUMN examiner TEXT",
+    "ALTER TABLE result ADD COLUMN institution TEXT",
+    "ALTER TABLE result ADD COLUMN probe_sn TEXT",
+    "ALTER TABLE result ADD COLUMN sw_version TEXT",
+    "ALTER TABLE result ADD COLUMN frequency REAL",
+    "ALTER TABLE result ADD COLUMN power REAL",
+    "INSERT INTO patient VALUES (1, 'F001', 'Thandi', 'O''Brien', '1994-07-02')",
+    "INSERT INTO session VALUES (1, 1, '2023-11-20', '2024-03-01', 'LMP', 28.5)",
+    "INSERT INTO result VALUES (1, 1, 'F001_20231120_093000.wav', 0.62, 1.1, 2.6, 141, 'first visit', '09:30:00', "
+    "'Sister Dube', 'Clinic A', 'SN42', '1.13.0', 3.5, 12.0)"};
+
+} // namespace
+
+class tst_DatabaseUpgrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newFileReachesFinalVersion_data();
+    void newFileReachesFinalVersion();
+    void upToDateFileIsLeftAlone();
+    void olderFileIsBackedUpThenUpgraded();
+    void lostVersionTableIsRebuilt();
+    void failedStepIsRolledBackAndNotRecorded();
+    void emptyStatementsAreSkipped();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_DatabaseUpgrade::initTestCase()
+{
+    useTestKey();
+}
+
+void tst_DatabaseUpgrade::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_DatabaseUpgrade::cleanup()
+{
+    QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+}
+
+void tst_DatabaseUpgrade::newFileReachesFinalVersion_data()
+{
+    QTest::addColumn<bool>("kestrune");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("patient");
+    QTest::addColumn<QStringList>("session");
+    QTest::addColumn<QStringList>("result");
+    QTest::addColumn<QStringList>("tables");
+    QTest::newRow("pelorian") << false
+                              << QStringList{"1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0", "1.5.0", "1.6.0", "1.7.0"}
+                              << QStringList{"id", "folder", "name", "surname", "date_of_birth", "idnumber", "hprn",
+                                             "prevexam"}
+                              << QStringList{"id", "patient_id", "date", "expected_date_of_delivery",
+                                             "estimation_method", "symphysis_fundal"}
+                              << QStringList{"id", "session_id", "filename", "resistance_index", "pulsatility_index",
+                                             "sd_ratio", "heart_rate", "note", "time", "examiner", "institution",
+                                             "probe_sn", "sw_version", "frequency", "power", "outcome"}
+                              << QStringList{"patient", "result", "session", "version"};
+    QTest::newRow("kestrune") << true
+                              << QStringList{"1.0.0", "1.1.0", "1.1.1", "1.2.0", "1.3.0", "1.4.0", "1.5.0", "1.6.0",
+                                             "1.7.0", "1.8.0", "1.9.0"}
+                              << QStringList{"id", "folder", "name", "surname", "date_of_birth", "gender", "race"}
+                              << QStringList{"id", "patient_id", "date"}
+                              << QStringList{"id", "session_id", "filename", "resistance_index", "pulsatility_index",
+                                             "sd_ratio", "heart_rate", "note", "time", "examiner", "institution",
+                                             "probe_sn", "sw_version", "frequency", "power", "side", "site",
+                                             "markermode", "markers", "sys_shift", "dia_shift"}
+                              << QStringList{"cvhistory", "patient", "result", "session", "version"};
+}
+
+void tst_DatabaseUpgrade::newFileReachesFinalVersion()
+{
+    QFETCH(bool, kestrune);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, patient);
+    QFETCH(QStringList, session);
+    QFETCH(QStringList, result);
+    QFETCH(QStringList, tables);
+    const QString file = path(QStringLiteral("new.sqlite3"));
+    std::unique_ptr<DopplerDatabase> db;
+    MessageCapture capture;
+    bool upgraded = false;
+    if (kestrune) {
+        auto k = std::make_unique<KestruneDatabase>(file);
+        upgraded = k->upgrade();
+        db = std::move(k);
+    } else {
+        auto p = std::make_unique<PelorianDatabase>(file);
+        upgraded = p->upgrade();
+        db = std::move(p);
+    }
+    QVERIFY(upgraded);
+    QStringList ran;
+    for (const QString& message : capture.messages())
+        if (message.startsWith(QLatin1String("Executing upgrade script for version ")))
+            ran << message.section(QLatin1Char(' '), -1);
+    QCOMPARE(ran, steps);
+    QVERIFY(!capture.contains(QStringLiteral("Failed")));
+    QVERIFY(!capture.contains(QStringLiteral("Backing up")));
+    QCOMPARE(versionText(db->version()), steps.last());
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) || ':' || patch FROM version")).toString(), QStringLiteral("1:0"));
+    QCOMPARE(db->database().tables(), tables);
+    QCOMPARE(columns(QStringLiteral("patient")), patient);
+    QCOMPARE(columns(QStringLiteral("session")), session);
+    QCOMPARE(columns(QStringLiteral("result")), result);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("new.sqlite3")});
+}
+
+void tst_DatabaseUpgrade::upToDateFileIsLeftAlone()
+{
+    const QString file = path(QStringLiteral("current.sqlite3"));
+    PelorianDatabase db(file);
+    QVERIFY(db.upgrade());
+    const QByteArray before = fileBytes(file);
+    MessageCapture capture;
+    QVERIFY(db.upgrade());
+    QVERIFY(capture.messages().isEmpty());
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 1);
+}
+
+void tst_DatabaseUpgrade::olderFileIsBackedUpThenUpgraded()
+{
+    const QString file = path(QStringLiteral("old.sqlite3"));
+    {
+        PelorianDatabase creator(file);
+        QVERIFY(execAll(kSchema150));
+    }
+    const QByteArray stored = fileBytes(file);
+    PelorianDatabase db(file);
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.5.0"));
+    MessageCapture capture;
+    QVERIFY(db.upgrade());
+
+    const QString backup = file + QStringLiteral(".v1.5.0.backup");
+    QCOMPARE(fileBytes(backup), stored);
+    QCOMPARE(QFile::permissions(backup) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QVERIFY(capture.messages().first().startsWith(QStringLiteral("Backing up datebase at ")));
+    QVERIFY(!capture.contains(QStringLiteral("Executing upgrade script for version 1.5.0")));
+    QVERIFY(capture.contains(QStringLiteral("Executing upgrade script for version 1.6.0")));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
+
+    const QVariantMap patient = db.getPatient(QStringLiteral("F001"));
+    QCOMPARE(patient.value(QStringLiteral("surname")).toString(), QStringLiteral("O'Brien"));
+    QVERIFY(patient.value(QStringLiteral("idnumber")).isNull());
+    QCOMPARE(db.getSession(1, QDate(2023, 11, 20)).value(QStringLiteral("symphysis_fundal")).toDouble(), 28.5);
+    const QVariantMap result = db.getResult(QStringLiteral("F001_20231120_093000.wav"));
+    QCOMPARE(result.value(QStringLiteral("examiner")).toString(), QStringLiteral("Sister Dube"));
+    QCOMPARE(result.value(QStringLiteral("heart_rate")).toDouble(), 141.0);
+    QVERIFY(result.value(QStringLiteral("outcome")).isNull());
+
+    // A later upgrade never replaces that backup.
+    QVERIFY(db.updateResult(1, 0.7, 1.2, 2.7, 140, QStringLiteral("changed"), 1).success);
+    QVERIFY(!db.backup(backup));
+    QCOMPARE(fileBytes(backup), stored);
+}
+
+void tst_DatabaseUpgrade::lostVersionTableIsRebuilt()
+{
+    const QString file = path(QStringLiteral("lost.sqlite3"));
+    PelorianDatabase db(file);
+    QVERIFY(db.upgrade());
+    QVERIFY(execAll({QStringLiteral("INSERT INTO patient (folder, name) VALUES ('F009', 'Lerato')"),
+                     QStringLiteral("DROP TABLE version")}));
+    QCOMPARE(versionText(db.version()), QStringLiteral("0.0.0"));
+    MessageCapture capture;
+    QVERIFY(db.upgrade());
+    QVERIFY(capture.contains(QStringLiteral("Failed: table patient already exists")));
+    QVERIFY(capture.contains(QStringLiteral("Failed: duplicate column name: outcome")));
+    QVERIFY(!capture.contains(QStringLiteral("Backing up")));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM version")).toInt(), 1);
+    QCOMPARE(db.getPatient(QStringLiteral("F009")).value(QStringLiteral("name")).toString(), QStringLiteral("Lerato"));
+}
+
+void tst_DatabaseUpgrade::failedStepIsRolledBackAndNotRecorded()
+{
+    PelorianDatabase db(path(QStringLiteral("failing.sqlite3")));
+    QVERIFY(db.upgrade());
+    QMap<DatabaseVersion, QString> scripts;
+    scripts.insert({1, 8, 0}, QStringLiteral("CREATE TABLE extra (x INTEGER); ALTER TABLE result ADD COLUMN y REAL"));
+    scripts.insert({1, 9, 0}, QStringLiteral("CREATE TABLE later (x INTEGER); INSERT INTO missing VALUES (1)"));
+    scripts.insert({1, 10, 0}, QStringLiteral("CREATE TABLE never (x INTEGER)"));
+    MessageCapture capture;
+    QVERIFY(!db.DopplerDatabase::upgrade(scripts));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.8.0"));
+    const QStringList tables = db.database().tables();
+    QVERIFY(tables.contains(QStringLiteral("extra")));
+    QVERIFY(!tables.contains(QStringLiteral("later")));
+    QVERIFY(!tables.contains(QStringLiteral("never")));
+    QVERIFY(capture.contains(QStringLiteral("no such table: missing")));
+    QVERIFY(!capture.contains(QStringLiteral("successfully upgraded to version 1.9.0")));
+
+    // Mended, the same call resumes after the last recorded step.
+    scripts.insert({1, 9, 0}, QStringLiteral("CREATE TABLE later (x INTEGER)"));
+    QVERIFY(db.DopplerDatabase::upgrade(scripts));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.10.0"));
+}
+
+void tst_DatabaseUpgrade::emptyStatementsAreSkipped()
+{
+    PelorianDatabase db(path(QStringLiteral("spaces.sqlite3")));
+    QVERIFY(db.upgrade());
+    MessageCapture capture;
+    QVERIFY(db.DopplerDatabase::upgrade({{{1, 8, 0}, QStringLiteral(" ;\n CREATE TABLE b (x INTEGER) ;  \t ;\n")}}));
+    QVERIFY(!capture.contains(QStringLiteral("Failed")));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.8.0"));
+}
+
+QTEST_GUILESS_MAIN(tst_DatabaseUpgrade)
+#include "tst_databaseupgrade.moc"
