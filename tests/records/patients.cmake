@@ -1,6 +1,6 @@
-pelorian_add_test(tst_managementrecommendation
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_managementrecommendation.cpp
-  LIBS pelorian_records)
-pelorian_add_test(tst_outcomedialog
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_outcomedialog.cpp
-  LIBS pelorian_records)
+foreach(test managementrecommendation outcomedialog patientdialog editpatientdialog cvhdialog)
+  pelorian_add_test(tst_${test}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${test}.cpp
+    LIBS pelorian_records
+    TIMEOUT 60)
+endforeach()

@@ -1,0 +1,582 @@
+#include "patientdialog.h"
+#include "ui_patientdialog.h"
+
+#include "editpatientdialog.h"
+#include "internal/patientfields.h"
+#include "patientlistmodel.h"
+
+#include "clock.h"
+#include "gestationalage.h"
+#include "peloriandatabase.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QRegExpValidator>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
+
+#include <cmath>
+
+namespace {
+
+// EDD shown for a session without one, and the LMP shown by default (280 days before today).
+constexpr double kDefaultGestationalWeeks = 32.0;
+constexpr int kPregnancyDays = 280;
+
+/// Upper-cases what was typed into `edit` and stores it in `field`; keeps the cursor where
+/// it was, since only ASCII letters can reach these fields.
+void takeUpperCase(QLineEdit* edit, QString& field, const QString& text)
+{
+    const int cursor = edit->cursorPosition();
+    edit->setText(text.toUpper());
+    edit->setCursorPosition(cursor);
+    field = edit->text();
+    if (!text.isNull())
+        edit->setStyleSheet(QString());
+}
+
+} // namespace
+
+PatientDialog::PatientDialog(QWidget* parent, PelorianDatabase* db, PatientDetails patient,
+                             QColor highlight)
+    : QDialog(parent)
+    , ui(new Ui::PatientDialog)
+    , db(db)
+    , details(patient)
+    , highlightColor(highlight)
+    , patientModel(new PatientListModel(db))
+    , proxyModel(new QSortFilterProxyModel)
+{
+    initialise();
+}
+
+PatientDialog::~PatientDialog()
+{
+    delete ui;
+    delete proxyModel;
+    delete patientModel;
+}
+
+PatientDetails PatientDialog::getPatientDetails() const
+{
+    return details;
+}
+
+void PatientDialog::initialise()
+{
+    ui->setupUi(this);
+    ui->lblUnitAndDate->setText(tr("cm (on %1)").arg(currentDate().toString("dd/MM/yyyy")));
+    resetOutdatedSession(details);
+    fillSearchTypes();
+    patientModel->refresh();
+
+    proxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxyModel->setSourceModel(patientModel);
+    proxyModel->sort(1, Qt::AscendingOrder);
+    ui->patientListView->setModel(proxyModel);
+    ui->patientListView->hideColumn(0);
+    ui->patientListView->setColumnWidth(1, 120);
+    ui->patientListView->setColumnWidth(2, 120);
+    ui->patientListView->setColumnWidth(3, 100);
+
+    showPatient();
+    setValidators();
+
+    if (details.id == DopplerDatabase::kInvalidId)
+        ui->lineEditFolderNumber->setFocus(Qt::OtherFocusReason);
+    else
+        ui->btnEditPatient->setFocus(Qt::OtherFocusReason);
+
+    ui->rBtnLmpAndEus->setEnabled(false);
+    ui->rBtnLmpAndEus->hide();
+    ui->rBtnLmpAndSf->setEnabled(false);
+    ui->rBtnLmpAndSf->hide();
+    ui->group_gender->hide();
+    ui->peloSession->hide();
+    ui->gBoxPatient->show();
+    ui->widgetExistingPt->show();
+    ui->rBtn_male->setAutoExclusive(true);
+    ui->rBtn_female->setAutoExclusive(true);
+    adjustSize();
+}
+
+void PatientDialog::fillSearchTypes()
+{
+    ui->combo_ptsearchtype->addItems({tr("Any"), tr("Name"), tr("Surname"), tr("Folder")});
+}
+
+void PatientDialog::setValidators()
+{
+    const auto validator = [this](const QString& expression) {
+        return new QRegExpValidator(QRegExp(expression, Qt::CaseSensitive), this);
+    };
+    ui->lineEditFolderNumber->setValidator(new QRegExpValidator(folderExpression(), this));
+    ui->lineEditName->setValidator(validator(QStringLiteral("[ A-Za-z]+")));
+    ui->lineEditSurname->setValidator(validator(QStringLiteral("[ A-Za-z]+")));
+    ui->lineEditSymphysisFundal->setValidator(validator(QStringLiteral("[0-9]+\\.[0-9]+")));
+    ui->lineEdit_idnumber->setValidator(validator(QStringLiteral("[ 0-9A-Za-z]+")));
+    ui->lineEdit_hprn->setValidator(validator(QStringLiteral("[. \\-_0-9A-Za-z]+")));
+}
+
+void PatientDialog::refreshPatientListView()
+{
+    patientModel->refresh();
+}
+
+void PatientDialog::showPatient()
+{
+    const bool isNew = details.id == DopplerDatabase::kInvalidId;
+    const QDate today = currentDate();
+
+    ui->layout_ptDetails->setEnabled(isNew);
+    for (QLineEdit* edit : {ui->lineEditFolderNumber, ui->lineEditName, ui->lineEditSurname,
+                            ui->lineEdit_idnumber, ui->lineEdit_hprn})
+        edit->setReadOnly(!isNew);
+    ui->dateEditDateOfBirth->setEnabled(isNew);
+    ui->rBtn_prevExam->setEnabled(isNew);
+
+    if (isNew) {
+        ui->btnNewPatient->setText(tr("Add Patient"));
+        ui->btnEditPatient->hide();
+    } else {
+        ui->btnNewPatient->setText(tr("New Patient"));
+        ui->btnEditPatient->setText(tr("Edit Patient"));
+        ui->btnEditPatient->show();
+    }
+
+    ui->lineEditFolderNumber->setText(details.folder);
+    ui->lineEditName->setText(details.name);
+    ui->lineEditSurname->setText(details.surname);
+    ui->dateEditDateOfBirth->setDate(details.dateOfBirth.isValid()
+                                         ? details.dateOfBirth
+                                         : today.addYears(-20).addDays(-1));
+    ui->lineEdit_idnumber->setText(details.idNumber);
+    ui->lineEdit_hprn->setText(details.hprn);
+    ui->rBtn_prevExam->setChecked(details.prevExam);
+
+    ui->dateEditEstimatedDeliveryDate->setDate(
+        details.edd.isValid() ? details.edd : eddFromGestationalAge(kDefaultGestationalWeeks));
+    shownLmp = today.addDays(-kPregnancyDays);
+    ui->dateEditLMP->setDate(shownLmp);
+
+    ui->lineEditSymphysisFundal->setText(
+        details.symphysisFundal > 0 ? QString::number(details.symphysisFundal, 'g', 6) : QString());
+
+    switch (details.estimationMethod) {
+    case EstimationUnknown: ui->rBtnUnknown->setChecked(true); break;
+    case EstimationLmp: ui->rBtnLmp->setChecked(true); break;
+    case EstimationFsf: ui->rBtnFirstSf->setChecked(true); break;
+    case EstimationEus: ui->rBtnEus->setChecked(true); break;
+    default:
+        // An exclusive group keeps one button checked unless exclusivity is off meanwhile.
+        for (QRadioButton* button : ui->groupBox->findChildren<QRadioButton*>()) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        break;
+    }
+}
+
+void PatientDialog::clearPatient()
+{
+    details = PatientDetails();
+    showPatient();
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui->lineEditFolderNumber, ui->lineEditName, ui->lineEditSurname,
+             ui->dateEditDateOfBirth, ui->lineEdit_idnumber, ui->lineEdit_hprn,
+             ui->rBtn_prevExam, ui->lineEditSymphysisFundal, ui->groupBox,
+             ui->dateEditEstimatedDeliveryDate})
+        widget->setStyleSheet(QString());
+    ui->lineEditFolderNumber->setFocus(Qt::OtherFocusReason);
+}
+
+void PatientDialog::loadPatient(const QVariantMap& row)
+{
+    details = PatientDetails();
+    details.id = row.value("id").toInt();
+    details.folder = row.value("folder").toString();
+    details.name = row.value("name").toString();
+    details.surname = row.value("surname").toString();
+    details.dateOfBirth = row.value("date_of_birth").toDate();
+    details.idNumber = row.value("idnumber").toString();
+    details.hprn = row.value("hprn").toString();
+    details.prevExam = row.value("prevexam").toBool();
+
+    const QDate today = currentDate();
+    QVariantMap session = db->getSession(details.id, today);
+    if (!session.isEmpty()) {
+        details.sessionDate = session.value("date").toDate();
+        details.edd = session.value("expected_date_of_delivery").toDate();
+        details.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
+        details.symphysisFundal = session.value("symphysis_fundal").toDouble();
+        return;
+    }
+    // The height is measured anew each day; the EDD and its method carry over.
+    session = db->getAnySession(details.id);
+    if (!session.isEmpty()) {
+        details.sessionDate = today;
+        details.edd = session.value("expected_date_of_delivery").toDate();
+        details.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
+    }
+}
+
+void PatientDialog::tint(QWidget* widget)
+{
+    widget->setStyleSheet(tintStyle(highlightColor));
+}
+
+bool PatientDialog::validatePatient()
+{
+    bool valid = true;
+    const auto require = [&](bool present, QWidget* widget) {
+        if (!present) {
+            tint(widget);
+            valid = false;
+        }
+    };
+    require(!details.folder.isEmpty(), ui->lineEditFolderNumber);
+    require(!details.name.isEmpty(), ui->lineEditName);
+    require(!details.surname.isEmpty(), ui->lineEditSurname);
+    require(details.dateOfBirth.isValid(), ui->dateEditDateOfBirth);
+    return valid;
+}
+
+void PatientDialog::accept()
+{
+    if (!validatePatient()) {
+        QMessageBox::warning(this, tr("Missing information!"),
+                             tr("Please fill in all the information for the patient."));
+        return;
+    }
+
+    if (!sessionStage) {
+        ui->gBoxPatient->hide();
+        ui->widgetExistingPt->hide();
+        ui->peloSession->show();
+        adjustSize();
+        move(parentWidget()->geometry().center() - rect().center());
+        sessionStage = true;
+        setWindowTitle(tr("Complete session details"));
+        return;
+    }
+
+    bool complete = validatePatient();
+    if (!details.edd.isValid()) {
+        tint(ui->dateEditEstimatedDeliveryDate);
+        complete = false;
+    }
+    if (details.estimationMethod == EstimationNotAvailable) {
+        tint(ui->groupBox);
+        complete = false;
+    }
+    if (!(details.symphysisFundal > 0)) {
+        tint(ui->lineEditSymphysisFundal);
+        complete = false;
+    }
+    if (!complete) {
+        QMessageBox::warning(this, tr("Missing information!"), tr("Please fill in all the information."));
+        return;
+    }
+
+    if (!savePatient() || !saveSession())
+        return;
+
+    const QDate today = currentDate();
+    if (today.day() == details.dateOfBirth.day() && today.month() == details.dateOfBirth.month())
+        QMessageBox::information(this, tr("Happy Birthday!!"), tr("Wish the patient a happy birthday!"));
+
+    done(QDialog::Accepted);
+}
+
+bool PatientDialog::savePatient()
+{
+    if (isEmpty(details))
+        return true;
+
+    if (details.id == DopplerDatabase::kInvalidId) {
+        const AddResult result = db->addPatient(details.folder, details.name, details.surname,
+                                                details.dateOfBirth, details.idNumber, details.hprn,
+                                                details.prevExam ? 1 : 0);
+        if (!result.success) {
+            QMessageBox::warning(this, tr("Patient Add Failure"), result.message);
+            return false;
+        }
+        details.id = result.id;
+        return true;
+    }
+
+    const UpdateResult result = db->updatePatient(details.id, details.folder, details.name,
+                                                  details.surname, details.dateOfBirth,
+                                                  details.idNumber, details.hprn,
+                                                  details.prevExam ? 1 : 0);
+    if (!result.success) {
+        QMessageBox::warning(this, tr("Patient Update Failure"),
+                             tr("Could not update the patient in the database:\n") + result.message);
+        return false;
+    }
+    return true;
+}
+
+bool PatientDialog::saveSession()
+{
+    if (isEmpty(details) || details.id == DopplerDatabase::kInvalidId)
+        return true;
+
+    const int sessionId = db->getSessionId(details.id, details.sessionDate);
+    if (sessionId == DopplerDatabase::kInvalidId) {
+        const AddResult result = db->addSession(details.id, details.sessionDate, details.edd,
+                                                estimationMethodText(details), details.symphysisFundal);
+        if (!result.success) {
+            QMessageBox::warning(this, tr("Session Add Failed"),
+                                 tr("Failed to add the session information to the database:\n")
+                                     + result.message);
+            return false;
+        }
+        return true;
+    }
+
+    const UpdateResult result = db->updateSession(sessionId, details.id, details.sessionDate,
+                                                  details.edd, estimationMethodText(details),
+                                                  details.symphysisFundal);
+    if (!result.success) {
+        QMessageBox::warning(this, tr("Session Update Failed"),
+                             tr("Failed to update the session information in the database:\n")
+                                 + result.message);
+        return false;
+    }
+    return true;
+}
+
+void PatientDialog::on_btnNewPatient_clicked()
+{
+    if (details.id != DopplerDatabase::kInvalidId) {
+        clearPatient();
+        return;
+    }
+    if (!validatePatient()) {
+        QMessageBox::warning(this, tr("Missing information!"),
+                             tr("Please fill in all the information for the patient."));
+        return;
+    }
+    if (savePatient()) {
+        showPatient();
+        patientModel->refresh();
+    }
+}
+
+void PatientDialog::on_btnEditPatient_clicked()
+{
+    EditPatientDialog dialog(details, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        details = dialog.getPatientDetails();
+        showPatient();
+    }
+}
+
+void PatientDialog::on_patientListView_activated(const QModelIndex& index)
+{
+    selectListedPatient(index);
+}
+
+void PatientDialog::on_patientListView_clicked(const QModelIndex& index)
+{
+    selectListedPatient(index);
+}
+
+void PatientDialog::selectListedPatient(const QModelIndex& index)
+{
+    clearPatient();
+    const int id = index.sibling(index.row(), 0).data().toInt();
+    loadPatient(db->getPatient(id));
+    showPatient();
+}
+
+void PatientDialog::on_edit_ptsearch_textChanged(const QString& text)
+{
+    // "Any" searches every column, the hidden id column included.
+    const int type = ui->combo_ptsearchtype->currentIndex();
+    proxyModel->setFilterKeyColumn(type == 0 ? -1 : type);
+    proxyModel->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+}
+
+void PatientDialog::on_btn_clearptfilter_clicked()
+{
+    ui->edit_ptsearch->setText(QStringLiteral(""));
+}
+
+void PatientDialog::on_lineEditFolderNumber_textEdited(const QString& text)
+{
+    takeUpperCase(ui->lineEditFolderNumber, details.folder, text);
+    folderEdited = true;
+}
+
+void PatientDialog::on_lineEditFolderNumber_editingFinished()
+{
+    if (!folderEdited)
+        return;
+    on_lineEditFolderNumber_textEdited(ui->lineEditFolderNumber->text().trimmed());
+    folderEdited = false;
+    if (details.folder.isEmpty())
+        return;
+
+    const QVariantMap row = db->getPatient(details.folder);
+    if (row.isEmpty())
+        return;
+    const auto answer = QMessageBox::question(
+        this, tr("Patient exists!"),
+        tr("The patient with the specified folder number exists.\n"
+           "Do you want to use the existing patient information?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        loadPatient(row);
+        showPatient();
+        ui->btnEditPatient->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PatientDialog::on_lineEditName_textEdited(const QString& text)
+{
+    takeUpperCase(ui->lineEditName, details.name, text);
+}
+
+void PatientDialog::on_lineEditSurname_textEdited(const QString& text)
+{
+    takeUpperCase(ui->lineEditSurname, details.surname, text);
+}
+
+void PatientDialog::on_lineEdit_idnumber_textEdited(const QString& text)
+{
+    takeUpperCase(ui->lineEdit_idnumber, details.idNumber, text);
+}
+
+void PatientDialog::on_lineEdit_hprn_textEdited(const QString& text)
+{
+    takeUpperCase(ui->lineEdit_hprn, details.hprn, text);
+}
+
+void PatientDialog::on_dateEditDateOfBirth_dateChanged(const QDate& date)
+{
+    const QDate today = currentDate();
+    if (date > today) {
+        ui->dateEditDateOfBirth->setDate(today.addDays(-1));
+        return;
+    }
+    ui->lblAge->setText(ageText(date));
+    ui->dateEditDateOfBirth->setStyleSheet(QString());
+}
+
+void PatientDialog::showPlausibilityWarning(const QString& title, const QString& text)
+{
+    if (messageBoxShown)
+        return;
+    qDebug() << "tryShowMessageBox";
+    messageBoxShown = true;
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.exec();
+    messageBoxShown = false;
+}
+
+void PatientDialog::on_dateEditDateOfBirth_editingFinished()
+{
+    details.dateOfBirth = ui->dateEditDateOfBirth->date();
+    if (clampDateOfBirth(details)) {
+        showPlausibilityWarning(tr("Unlikely Date of Birth"),
+                                tr("It is unlikely the patient is %1 old.\n"
+                                   "Only ages between %2 and %3 years are allowed.")
+                                    .arg(ageText(ui->dateEditDateOfBirth->date()), QStringLiteral("8"),
+                                         QStringLiteral("60")));
+        // Blocked, so that the age label keeps describing the date that was entered.
+        const QSignalBlocker blocker(ui->dateEditDateOfBirth);
+        ui->dateEditDateOfBirth->setDate(details.dateOfBirth);
+    }
+    ui->dateEditDateOfBirth->setStyleSheet(QString());
+}
+
+void PatientDialog::on_dateEditEstimatedDeliveryDate_dateChanged(const QDate& date)
+{
+    const double ga = gestationalAge(currentDate(), date);
+    const double weeks = std::floor(ga);
+    ui->lblGestationalAge->setText(
+        tr("%1 weeks, %2 days").arg(weeks, 0, 'f', 0).arg((ga - weeks) * 10, 0, 'f', 0));
+    ui->dateEditEstimatedDeliveryDate->setStyleSheet(QString());
+}
+
+void PatientDialog::on_dateEditEstimatedDeliveryDate_editingFinished()
+{
+    details.edd = ui->dateEditEstimatedDeliveryDate->date();
+    if (clampEdd(details)) {
+        showPlausibilityWarning(tr("Invalid Expected Date of Delivery"),
+                                tr("Only gestational ages between %1 and %2 weeks are allowed.")
+                                    .arg(QString::number(18.0, 'g', 6), QString::number(42.0, 'g', 6)));
+        const QSignalBlocker blocker(ui->dateEditEstimatedDeliveryDate);
+        ui->dateEditEstimatedDeliveryDate->setDate(details.edd);
+    }
+    ui->dateEditEstimatedDeliveryDate->setStyleSheet(QString());
+}
+
+void PatientDialog::on_dateEditLMP_editingFinished()
+{
+    // Leaving the field without changing it must not overwrite an EDD entered directly.
+    const QDate lmp = ui->dateEditLMP->date();
+    if (lmp == shownLmp)
+        return;
+    shownLmp = lmp;
+    ui->dateEditEstimatedDeliveryDate->setDate(lmp.addDays(kPregnancyDays));
+    on_dateEditEstimatedDeliveryDate_editingFinished();
+    ui->rBtnLmp->setChecked(true);
+}
+
+void PatientDialog::setMethod(bool checked, int method)
+{
+    if (!checked)
+        return;
+    details.estimationMethod = method;
+    ui->groupBox->setStyleSheet(QString());
+}
+
+void PatientDialog::on_rBtnLmp_toggled(bool checked)
+{
+    setMethod(checked, EstimationLmp);
+}
+
+void PatientDialog::on_rBtnFirstSf_toggled(bool checked)
+{
+    setMethod(checked, EstimationFsf);
+}
+
+void PatientDialog::on_rBtnEus_toggled(bool checked)
+{
+    setMethod(checked, EstimationEus);
+}
+
+void PatientDialog::on_rBtnUnknown_toggled(bool checked)
+{
+    setMethod(checked, EstimationUnknown);
+}
+
+void PatientDialog::on_rBtnLmpAndSf_toggled(bool checked)
+{
+    if (checked)
+        ui->groupBox->setStyleSheet(QString());
+}
+
+void PatientDialog::on_rBtnLmpAndEus_toggled(bool checked)
+{
+    on_rBtnLmpAndSf_toggled(checked);
+}
+
+void PatientDialog::on_lineEditSymphysisFundal_textEdited(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    details.symphysisFundal = ok ? value : 0.0;
+    if (details.symphysisFundal > 0)
+        ui->lineEditSymphysisFundal->setStyleSheet(QString());
+}
+
+void PatientDialog::on_rBtn_prevExam_clicked(bool checked)
+{
+    details.prevExam = checked;
+    ui->rBtn_prevExam->setStyleSheet(QString());
+}

@@ -1,0 +1,33 @@
+#include "patientlistmodel.h"
+
+#include "dopplerdatabase.h"
+
+#include <QCoreApplication>
+
+PatientListModel::PatientListModel(DopplerDatabase* db)
+    : db(db)
+{
+}
+
+PatientListModel::~PatientListModel() = default;
+
+void PatientListModel::refresh()
+{
+    setQuery(QStringLiteral("SELECT p.id, p.name, p.surname, p.folder, p.idnumber, p.hprn "
+                            "FROM patient AS p ORDER BY p.name DESC"),
+             db->database());
+    while (canFetchMore())
+        fetchMore();
+
+    const char* const titles[] = {
+        QT_TRANSLATE_NOOP("PatientListModel", "Patient ID"),
+        QT_TRANSLATE_NOOP("PatientListModel", "Name"),
+        QT_TRANSLATE_NOOP("PatientListModel", "Surname"),
+        QT_TRANSLATE_NOOP("PatientListModel", "Folder"),
+        QT_TRANSLATE_NOOP("PatientListModel", "ID/Passport No."),
+        QT_TRANSLATE_NOOP("PatientListModel", "HPRN No."),
+    };
+    for (int column = 0; column < 6; ++column)
+        setHeaderData(column, Qt::Horizontal,
+                      QCoreApplication::translate("PatientListModel", titles[column]));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSqlQueryModel>
+
+class DopplerDatabase;
+
+/// Every stored patient, for the patient dialog's searchable list. Columns: 0 id, 1 name,
+/// 2 surname, 3 folder, 4 ID/passport number, 5 HPRN number. GUI thread only.
+class PatientListModel : public QSqlQueryModel
+{
+public:
+    explicit PatientListModel(DopplerDatabase* db);
+    ~PatientListModel() override;
+
+    /// Re-reads the whole table; all rows are fetched so that sorting and filtering in a
+    /// proxy cover every patient.
+    void refresh();
+
+private:
+    DopplerDatabase* db; // not owned
+};

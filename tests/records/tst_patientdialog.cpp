@@ -1,0 +1,576 @@
+#include "messageboxanswerer.h"
+#include "patientdialog.h"
+
+#include "clock.h"
+#include "peloriandatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 6, 15);
+const QColor kHighlight(255, 0, 0);
+const QString kTint = "background-color: #ff0000;";
+
+} // namespace
+
+class TestPatientDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PelorianDatabase> db;
+    std::unique_ptr<QWidget> parent;
+
+    std::unique_ptr<PatientDialog> makeDialog(const PatientDetails& patient = PatientDetails())
+    {
+        auto dialog = std::make_unique<PatientDialog>(parent.get(), db.get(), patient, kHighlight);
+        dialog->show();
+        return dialog;
+    }
+
+    template <typename T>
+    static T* field(const std::unique_ptr<PatientDialog>& dialog, const char* name)
+    {
+        T* widget = dialog->findChild<T*>(name);
+        Q_ASSERT(widget);
+        return widget;
+    }
+
+    static void type(const std::unique_ptr<PatientDialog>& dialog, const char* name, const QString& text)
+    {
+        QTest::keyClicks(field<QLineEdit>(dialog, name), text);
+    }
+
+    /// Sets a date edit as the examiner would and leaves it.
+    static void enterDate(const std::unique_ptr<PatientDialog>& dialog, const char* name, const QDate& date)
+    {
+        auto* edit = field<QDateEdit>(dialog, name);
+        edit->setDate(date);
+        emit edit->editingFinished();
+    }
+
+    /// Fills the patient stage of a new patient completely.
+    static void enterPatient(const std::unique_ptr<PatientDialog>& dialog, const QString& folder)
+    {
+        type(dialog, "lineEditFolderNumber", folder);
+        type(dialog, "lineEditName", "anna");
+        type(dialog, "lineEditSurname", "smith");
+        enterDate(dialog, "dateEditDateOfBirth", QDate(1995, 3, 1));
+    }
+
+    static void enterSession(const std::unique_ptr<PatientDialog>& dialog, const QDate& edd, const QString& sf)
+    {
+        enterDate(dialog, "dateEditEstimatedDeliveryDate", edd);
+        field<QRadioButton>(dialog, "rBtnEus")->click();
+        type(dialog, "lineEditSymphysisFundal", sf);
+    }
+
+    int storePatient(const QString& folder, const QString& name, const QString& surname)
+    {
+        const AddResult added = db->addPatient(folder, name, surname, QDate(1990, 1, 2), "ID7", "H9", 1);
+        Q_ASSERT(added.success);
+        return added.id;
+    }
+
+    int count(const QString& table)
+    {
+        QSqlQuery query(QString("SELECT COUNT(*) FROM %1").arg(table), db->database());
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    /// Proxy row of the listed patient with that folder; -1 when not listed.
+    static int listedRow(const std::unique_ptr<PatientDialog>& dialog, const QString& folder)
+    {
+        QAbstractItemModel* model = field<QTableView>(dialog, "patientListView")->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 3).data().toString() == folder)
+                return row;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase() { setCurrentDateForTesting(kToday); }
+    void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        db = std::make_unique<PelorianDatabase>(dir->filePath("pelorian.sqlite3"));
+        db->setVerbosity(0);
+        QVERIFY(db->upgrade());
+        parent = std::make_unique<QWidget>();
+        parent->setGeometry(100, 100, 1200, 900);
+    }
+
+    void cleanup()
+    {
+        parent.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void freshRecord()
+    {
+        const PatientDetails fresh;
+        QCOMPARE(fresh.id, 0);
+        QCOMPARE(fresh.sessionDate, kToday);
+        QVERIFY(fresh.name.isEmpty() && !fresh.dateOfBirth.isValid() && !fresh.edd.isValid());
+        QCOMPARE(fresh.estimationMethod, 0);
+        QCOMPARE(fresh.symphysisFundal, 0.0);
+        QVERIFY(!fresh.prevExam);
+    }
+
+    void twoStageAcceptWritesPatientAndSession()
+    {
+        auto dialog = makeDialog();
+        enterPatient(dialog, "ab-12");
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("AB-12"));
+
+        dialog->accept();
+        QCOMPARE(dialog->windowTitle(), QString("Complete session details"));
+        QVERIFY(field<QWidget>(dialog, "gBoxPatient")->isHidden());
+        QVERIFY(!field<QWidget>(dialog, "peloSession")->isHidden());
+        QCOMPARE(count("patient"), 0);
+
+        // A session without SF is refused with the fields tinted.
+        enterDate(dialog, "dateEditEstimatedDeliveryDate", kToday.addDays(60));
+        field<QRadioButton>(dialog, "rBtnEus")->click();
+        {
+            MessageBoxAnswerer answerer;
+            dialog->accept();
+            QCOMPARE(answerer.boxes.size(), 1);
+            QCOMPARE(answerer.boxes[0].title, QString("Missing information!"));
+            QCOMPARE(answerer.boxes[0].text, QString("Please fill in all the information."));
+        }
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditSymphysisFundal")->styleSheet(), kTint);
+        QVERIFY(dialog->isVisible());
+
+        type(dialog, "lineEditSymphysisFundal", "31.5");
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+        const PatientDetails result = dialog->getPatientDetails();
+        QVERIFY(result.id != 0);
+        const QVariantMap patient = db->getPatient(result.id);
+        QCOMPARE(patient.value("folder").toString(), QString("AB-12"));
+        QCOMPARE(patient.value("name").toString(), QString("ANNA"));
+        QCOMPARE(patient.value("surname").toString(), QString("SMITH"));
+        QCOMPARE(patient.value("date_of_birth").toDate(), QDate(1995, 3, 1));
+        const QVariantMap session = db->getSession(result.id, kToday);
+        QCOMPARE(session.value("expected_date_of_delivery").toDate(), kToday.addDays(60));
+        QCOMPARE(session.value("estimation_method").toString(), QString("EUS"));
+        QCOMPARE(session.value("symphysis_fundal").toDouble(), 31.5);
+        QCOMPARE(count("patient"), 1);
+        QCOMPARE(count("session"), 1);
+    }
+
+    void acceptAgainSameDayUpdatesSession()
+    {
+        const int id = storePatient("F1", "ANNA", "SMITH");
+        QVERIFY(db->addSession(id, kToday, kToday.addDays(30), "LMP", 30.0).success);
+
+        auto dialog = makeDialog();
+        emit field<QTableView>(dialog, "patientListView")
+            ->clicked(field<QTableView>(dialog, "patientListView")->model()->index(listedRow(dialog, "F1"), 1));
+        QCOMPARE(dialog->getPatientDetails().symphysisFundal, 30.0);
+
+        dialog->accept();
+        field<QLineEdit>(dialog, "lineEditSymphysisFundal")->clear();
+        type(dialog, "lineEditSymphysisFundal", "33.5");
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(count("session"), 1);
+        QCOMPARE(db->getSession(id, kToday).value("symphysis_fundal").toDouble(), 33.5);
+        QCOMPARE(db->getSession(id, kToday).value("estimation_method").toString(), QString("LMP"));
+    }
+
+    void loadPatientSession_data()
+    {
+        QTest::addColumn<int>("sessionAge"); // days before today; -1 for none
+        QTest::addColumn<QDate>("edd");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<double>("sf");
+
+        const QDate storedEdd = kToday.addDays(40);
+        QTest::newRow("session_today") << 0 << storedEdd << 3 << 29.5;
+        QTest::newRow("older_session_only") << 10 << storedEdd << 3 << 0.0;
+        QTest::newRow("no_session") << -1 << QDate() << 0 << 0.0;
+    }
+
+    void loadPatientSession()
+    {
+        QFETCH(int, sessionAge);
+        QFETCH(QDate, edd);
+        QFETCH(int, method);
+        QFETCH(double, sf);
+
+        const int id = storePatient("F7", "BEA", "JONES");
+        if (sessionAge >= 0)
+            QVERIFY(db->addSession(id, kToday.addDays(-sessionAge), kToday.addDays(40), "FSF", 29.5).success);
+
+        auto dialog = makeDialog();
+        auto* view = field<QTableView>(dialog, "patientListView");
+        emit view->activated(view->model()->index(listedRow(dialog, "F7"), 2));
+
+        const PatientDetails loaded = dialog->getPatientDetails();
+        QCOMPARE(loaded.id, id);
+        QCOMPARE(loaded.folder, QString("F7"));
+        QCOMPARE(loaded.idNumber, QString("ID7"));
+        QVERIFY(loaded.prevExam);
+        QCOMPARE(loaded.sessionDate, kToday);
+        QCOMPARE(loaded.edd, edd);
+        QCOMPARE(loaded.estimationMethod, method);
+        QCOMPARE(loaded.symphysisFundal, sf);
+        QVERIFY(field<QLineEdit>(dialog, "lineEditName")->isReadOnly());
+        QVERIFY(!field<QPushButton>(dialog, "btnEditPatient")->isHidden());
+        QCOMPARE(field<QPushButton>(dialog, "btnNewPatient")->text(), QString("New Patient"));
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditSymphysisFundal")->text(),
+                 sf > 0 ? QString("29.5") : QString());
+    }
+
+    void outdatedSessionStartsAnew()
+    {
+        PatientDetails patient;
+        patient.sessionDate = kToday.addDays(-1);
+        patient.edd = kToday.addDays(10);
+        patient.estimationMethod = 2;
+        patient.symphysisFundal = 35;
+        auto dialog = makeDialog(patient);
+        const PatientDetails shown = dialog->getPatientDetails();
+        QCOMPARE(shown.sessionDate, kToday);
+        QVERIFY(!shown.edd.isValid());
+        QCOMPARE(shown.estimationMethod, 0);
+        QCOMPARE(field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate")->date(), kToday.addDays(56));
+        QVERIFY(field<QLineEdit>(dialog, "lineEditSymphysisFundal")->text().isEmpty());
+        for (QRadioButton* button : field<QWidget>(dialog, "groupBox")->findChildren<QRadioButton*>())
+            QVERIFY(!button->isChecked());
+        QCOMPARE(field<QLabel>(dialog, "lblUnitAndDate")->text(), QString("cm (on 15/06/2026)"));
+    }
+
+    void folderQuestion_data()
+    {
+        QTest::addColumn<bool>("useExisting");
+        QTest::newRow("yes_loads_read_only") << true;
+        QTest::newRow("no_then_add_fails") << false;
+    }
+
+    void folderQuestion()
+    {
+        QFETCH(bool, useExisting);
+        const int id = storePatient("F1", "ANNA", "SMITH");
+        auto dialog = makeDialog();
+
+        MessageBoxAnswerer answerer(useExisting ? QMessageBox::Yes : QMessageBox::No);
+        type(dialog, "lineEditFolderNumber", "f1 ");
+        emit field<QLineEdit>(dialog, "lineEditFolderNumber")->editingFinished();
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QString("Patient exists!"));
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("F1"));
+
+        if (useExisting) {
+            QCOMPARE(dialog->getPatientDetails().id, id);
+            QCOMPARE(field<QLineEdit>(dialog, "lineEditName")->text(), QString("ANNA"));
+            QVERIFY(field<QLineEdit>(dialog, "lineEditFolderNumber")->isReadOnly());
+            QVERIFY(!field<QPushButton>(dialog, "btnEditPatient")->isHidden());
+            return;
+        }
+        QCOMPARE(dialog->getPatientDetails().id, 0);
+        type(dialog, "lineEditName", "eve");
+        type(dialog, "lineEditSurname", "adams");
+        enterDate(dialog, "dateEditDateOfBirth", QDate(1990, 5, 5));
+        field<QPushButton>(dialog, "btnNewPatient")->click();
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes[1].title, QString("Patient Add Failure"));
+        QCOMPARE(answerer.boxes[1].text, QString("Patient with same folder name already exists"));
+        QCOMPARE(dialog->getPatientDetails().id, 0);
+        QCOMPARE(count("patient"), 1);
+    }
+
+    void addPatientButton()
+    {
+        auto dialog = makeDialog();
+        {
+            MessageBoxAnswerer answerer;
+            field<QPushButton>(dialog, "btnNewPatient")->click();
+            QCOMPARE(answerer.boxes.size(), 1);
+            QCOMPARE(answerer.boxes[0].text, QString("Please fill in all the information for the patient."));
+            QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->styleSheet(), kTint);
+            QCOMPARE(field<QDateEdit>(dialog, "dateEditDateOfBirth")->styleSheet(), kTint);
+        }
+        enterPatient(dialog, "z9");
+        QVERIFY(field<QLineEdit>(dialog, "lineEditFolderNumber")->styleSheet().isEmpty());
+        field<QPushButton>(dialog, "btnNewPatient")->click();
+        QVERIFY(dialog->getPatientDetails().id != 0);
+        QVERIFY(listedRow(dialog, "Z9") >= 0);
+        QCOMPARE(field<QPushButton>(dialog, "btnNewPatient")->text(), QString("New Patient"));
+
+        // Cancel keeps the added patient, without a session.
+        dialog->reject();
+        QCOMPARE(count("patient"), 1);
+        QCOMPARE(count("session"), 0);
+
+        // "New Patient" clears to a new, empty record.
+        auto again = makeDialog(dialog->getPatientDetails());
+        field<QPushButton>(again, "btnNewPatient")->click();
+        QCOMPARE(again->getPatientDetails().id, 0);
+        QVERIFY(field<QLineEdit>(again, "lineEditFolderNumber")->text().isEmpty());
+    }
+
+    void upperCaseAndValidators_data()
+    {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("name_digits_refused") << "lineEditName" << "mary 3ann" << "MARY ANN";
+        QTest::newRow("surname") << "lineEditSurname" << "du toit" << "DU TOIT";
+        QTest::newRow("folder_no_separators") << "lineEditFolderNumber" << "a/b\\c.1_2" << "ABC.1_2";
+        QTest::newRow("id_number") << "lineEdit_idnumber" << "x12-3" << "X123";
+        QTest::newRow("hprn") << "lineEdit_hprn" << "h-1.2" << "H-1.2";
+    }
+
+    void upperCaseAndValidators()
+    {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto dialog = makeDialog();
+        type(dialog, fieldName.toLatin1(), typed);
+        QCOMPARE(field<QLineEdit>(dialog, fieldName.toLatin1())->text(), shown);
+
+        const PatientDetails d = dialog->getPatientDetails();
+        const QMap<QString, QString> stored{{"lineEditName", d.name}, {"lineEditSurname", d.surname},
+                                            {"lineEditFolderNumber", d.folder},
+                                            {"lineEdit_idnumber", d.idNumber}, {"lineEdit_hprn", d.hprn}};
+        QCOMPARE(stored.value(fieldName), shown);
+    }
+
+    void symphysisFundalWithoutDecimalPoint()
+    {
+        auto dialog = makeDialog();
+        type(dialog, "lineEditSymphysisFundal", "32");
+        QCOMPARE(dialog->getPatientDetails().symphysisFundal, 32.0);
+        type(dialog, "lineEditSymphysisFundal", ".5x");
+        QCOMPARE(dialog->getPatientDetails().symphysisFundal, 32.5);
+    }
+
+    void dateOfBirthClamp_data()
+    {
+        QTest::addColumn<QDate>("entered");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<QString>("age"); // empty: no warning
+        QTest::newRow("5_years") << kToday.addYears(-5) << kToday.addYears(-8).addDays(-1) << "5 years";
+        QTest::newRow("exactly_8_years") << kToday.addYears(-8) << kToday.addYears(-8) << QString();
+        QTest::newRow("61_years") << kToday.addYears(-61) << kToday.addYears(-60).addDays(-1) << "61 years";
+        QTest::newRow("60_years_1_day") << kToday.addYears(-60).addDays(-1)
+                                        << kToday.addYears(-60).addDays(-1) << QString();
+    }
+
+    void dateOfBirthClamp()
+    {
+        QFETCH(QDate, entered);
+        QFETCH(QDate, stored);
+        QFETCH(QString, age);
+        auto dialog = makeDialog();
+        auto* edit = field<QDateEdit>(dialog, "dateEditDateOfBirth");
+
+        MessageBoxAnswerer answerer;
+        // The date edit loses focus to the box and finishes editing again meanwhile.
+        answerer.setWhileOpen([edit] { emit edit->editingFinished(); });
+        enterDate(dialog, "dateEditDateOfBirth", entered);
+
+        QCOMPARE(answerer.boxes.size(), age.isEmpty() ? 0 : 1);
+        if (!age.isEmpty()) {
+            QCOMPARE(answerer.boxes[0].title, QString("Unlikely Date of Birth"));
+            QCOMPARE(answerer.boxes[0].text,
+                     QString("It is unlikely the patient is %1 old.\n"
+                             "Only ages between 8 and 60 years are allowed.").arg(age));
+            QCOMPARE(field<QLabel>(dialog, "lblAge")->text(), age);
+        }
+        QCOMPARE(edit->date(), stored);
+        QCOMPARE(dialog->getPatientDetails().dateOfBirth, stored);
+    }
+
+    void dateOfBirthInFutureJumpsToYesterday()
+    {
+        auto dialog = makeDialog();
+        auto* edit = field<QDateEdit>(dialog, "dateEditDateOfBirth");
+        edit->setDate(kToday.addDays(3));
+        QCOMPARE(edit->date(), kToday.addDays(-1));
+        QVERIFY(!dialog->getPatientDetails().dateOfBirth.isValid());
+    }
+
+    void eddClamp_data()
+    {
+        QTest::addColumn<QDate>("entered");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("20_days_ago") << kToday.addDays(-20) << kToday.addDays(-14) << true;
+        QTest::newRow("14_days_ago") << kToday.addDays(-14) << kToday.addDays(-14) << false;
+        QTest::newRow("plus_154") << kToday.addDays(154) << kToday.addDays(154) << false;
+        QTest::newRow("plus_155") << kToday.addDays(155) << kToday.addDays(154) << true;
+    }
+
+    void eddClamp()
+    {
+        QFETCH(QDate, entered);
+        QFETCH(QDate, stored);
+        QFETCH(bool, warned);
+        auto dialog = makeDialog();
+        auto* edit = field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate");
+
+        MessageBoxAnswerer answerer;
+        answerer.setWhileOpen([edit] { emit edit->editingFinished(); });
+        enterDate(dialog, "dateEditEstimatedDeliveryDate", entered);
+
+        QCOMPARE(answerer.boxes.size(), warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(answerer.boxes[0].title, QString("Invalid Expected Date of Delivery"));
+            QCOMPARE(answerer.boxes[0].text,
+                     QString("Only gestational ages between 18 and 42 weeks are allowed."));
+        }
+        QCOMPARE(edit->date(), stored);
+        QCOMPARE(dialog->getPatientDetails().edd, stored);
+    }
+
+    void gestationalAgeLabel()
+    {
+        auto dialog = makeDialog();
+        field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate")->setDate(kToday.addDays(7 * 8 - 3));
+        QCOMPARE(field<QLabel>(dialog, "lblGestationalAge")->text(), QString("32 weeks, 3 days"));
+    }
+
+    void lastMenstrualPeriod()
+    {
+        auto dialog = makeDialog();
+        auto* lmp = field<QDateEdit>(dialog, "dateEditLMP");
+        QCOMPARE(lmp->date(), kToday.addDays(-280));
+
+        // An EDD entered directly survives leaving the LMP field untouched.
+        enterDate(dialog, "dateEditEstimatedDeliveryDate", kToday.addDays(100));
+        field<QRadioButton>(dialog, "rBtnEus")->click();
+        emit lmp->editingFinished();
+        QCOMPARE(dialog->getPatientDetails().edd, kToday.addDays(100));
+        QCOMPARE(dialog->getPatientDetails().estimationMethod, 4);
+
+        enterDate(dialog, "dateEditLMP", kToday.addDays(-200));
+        QCOMPARE(field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate")->date(), kToday.addDays(80));
+        QCOMPARE(dialog->getPatientDetails().edd, kToday.addDays(80));
+        QCOMPARE(dialog->getPatientDetails().estimationMethod, 2);
+        QVERIFY(field<QRadioButton>(dialog, "rBtnLmp")->isChecked());
+
+        // Leaving it again unchanged keeps a later direct EDD.
+        enterDate(dialog, "dateEditEstimatedDeliveryDate", kToday.addDays(90));
+        emit lmp->editingFinished();
+        QCOMPARE(dialog->getPatientDetails().edd, kToday.addDays(90));
+    }
+
+    void searchTypes()
+    {
+        // Ids 1, 2, 3 in this order.
+        storePatient("A100", "ZOE", "ALPHA");
+        storePatient("B200", "MIA", "BRAVO");
+        storePatient("C301", "ALPHA", "CHARLIE");
+        auto dialog = makeDialog();
+        auto* view = field<QTableView>(dialog, "patientListView");
+        auto* search = field<QLineEdit>(dialog, "edit_ptsearch");
+        auto* searchType = field<QComboBox>(dialog, "combo_ptsearchtype");
+        QCOMPARE(searchType->count(), 4);
+        QCOMPARE(searchType->itemText(3), QString("Folder"));
+        QVERIFY(view->isColumnHidden(0));
+
+        const auto listed = [view] {
+            QStringList folders;
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                folders << view->model()->index(row, 3).data().toString();
+            return folders;
+        };
+        // Sorted by name, ascending.
+        QCOMPARE(listed(), QStringList({"C301", "B200", "A100"}));
+
+        search->setText("1"); // "Any" includes the hidden id column: id 1 and folders with a 1
+        QCOMPARE(listed(), QStringList({"C301", "A100"}));
+        search->setText("alpha");
+        QCOMPARE(listed(), QStringList({"C301", "A100"}));
+
+        searchType->setCurrentIndex(1); // Name: takes effect with the next text change only
+        QCOMPARE(listed(), QStringList({"C301", "A100"}));
+        search->setText("alph");
+        QCOMPARE(listed(), QStringList({"C301"}));
+
+        searchType->setCurrentIndex(3);
+        search->setText("2");
+        QCOMPARE(listed(), QStringList({"B200"}));
+
+        field<QPushButton>(dialog, "btn_clearptfilter")->click();
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(listed().size(), 3);
+    }
+
+    void birthdayBox()
+    {
+        auto dialog = makeDialog();
+        type(dialog, "lineEditFolderNumber", "b1");
+        type(dialog, "lineEditName", "ann");
+        type(dialog, "lineEditSurname", "lee");
+        enterDate(dialog, "dateEditDateOfBirth", kToday.addYears(-30));
+        dialog->accept();
+        enterSession(dialog, kToday.addDays(50), "30");
+
+        MessageBoxAnswerer answerer;
+        dialog->accept();
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QString("Happy Birthday!!"));
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void editPatientChangesReachDatabase()
+    {
+        const int id = storePatient("E1", "OLD", "NAME");
+        auto dialog = makeDialog();
+        auto* view = field<QTableView>(dialog, "patientListView");
+        emit view->clicked(view->model()->index(listedRow(dialog, "E1"), 1));
+
+        // Edit the name through the edit dialog, opened modally by the button.
+        QTimer::singleShot(0, [] {
+            QDialog* edit = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == "EditPatientDialog" && window->isVisible())
+                    edit = qobject_cast<QDialog*>(window);
+            }
+            QVERIFY(edit);
+            auto* name = edit->findChild<QLineEdit*>("lineEditName");
+            name->setText("new name");
+            edit->accept();
+        });
+        field<QPushButton>(dialog, "btnEditPatient")->click();
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditName")->text(), QString("new name"));
+
+        dialog->accept();
+        enterSession(dialog, kToday.addDays(50), "30");
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(db->getPatient(id).value("name").toString(), QString("new name"));
+    }
+};
+
+QTEST_MAIN(TestPatientDialog)
+#include "tst_patientdialog.moc"
