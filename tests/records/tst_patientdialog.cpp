@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,39 @@ private slots:
         parent.reset();
         db.reset();
         dir.reset();
+    }
+
+    void form()
+    {
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->windowTitle(), QString("Add or Select Patient"));
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+
+        // The method buttons lie in one row, in this order; the combined ones are hidden.
+        auto* grid = qobject_cast<QGridLayout*>(field<QWidget>(dialog, "groupBox")->layout());
+        QVERIFY(grid);
+        const QStringList order{"rBtnLmp", "rBtnFirstSf", "rBtnEus", "rBtnUnknown", "rBtnLmpAndSf", "rBtnLmpAndEus"};
+        for (int column = 0; column < order.size(); ++column)
+            QCOMPARE(grid->itemAtPosition(0, column)->widget()->objectName(), order[column]);
+        QVERIFY(field<QRadioButton>(dialog, "rBtnLmpAndSf")->isHidden());
+        QVERIFY(!field<QRadioButton>(dialog, "rBtnLmpAndEus")->isEnabled());
+
+        auto* dob = field<QDateEdit>(dialog, "dateEditDateOfBirth");
+        dob->setDate(QDate(1930, 1, 1));
+        QCOMPARE(dob->date(), QDate(1940, 9, 11));
+        for (const char* name : {"dateEditEstimatedDeliveryDate", "dateEditLMP"}) {
+            field<QDateEdit>(dialog, name)->setDate(QDate(1980, 1, 1));
+            QCOMPARE(field<QDateEdit>(dialog, name)->date(), QDate(1990, 9, 11));
+        }
+
+        // The button box alone leads to the dialog's accept and reject.
+        auto* buttons = field<QDialogButtonBox>(dialog, "buttonBox");
+        MessageBoxAnswerer answerer;
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(answerer.boxes.size(), 1); // accept(): the empty patient is refused
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
     }
 
     void freshRecord()
