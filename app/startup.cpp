@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "clock.h"
+#include "doublemap.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -23,6 +24,13 @@ void nameApplication(QCoreApplication& application)
     application.setApplicationVersion(appVersion());
     application.setOrganizationName(QStringLiteral("NOLU"));
     application.setApplicationName(QStringLiteral("Pelorian_v%1").arg(1));
+}
+
+int registerDoubleMapMetaType()
+{
+    // qRegisterMetaType also registers the associative-iterable view of the std::map.
+    static const int id = qRegisterMetaType<doubleMap>("doubleMap");
+    return id;
 }
 
 void logStartUp()

@@ -1,0 +1,305 @@
+#include "startup.h"
+
+#include "clock.h"
+#include "doublemap.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <cstdio>
+#include <stdexcept>
+
+// The start-up sequence runs in a child process of this test (it owns the application
+// object and the process-wide message handler); the child reports what it sees on stdout.
+namespace {
+
+void report(QString line)
+{
+    line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::printf("REPORT %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString g_imagesFolder;
+bool g_windowAlive = false;
+
+// Answers the fatal-error box the way a user would, after reporting it.
+void answerBoxes()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            report(QStringLiteral("box %1|%2").arg(box->windowTitle(), box->text()));
+            report(QStringLiteral("at box window alive %1 images exist %2")
+                       .arg(g_windowAlive)
+                       .arg(!g_imagesFolder.isEmpty() && QDir(g_imagesFolder).exists()));
+            report(QStringLiteral("box palette %1").arg(QApplication::palette().color(QPalette::WindowText).name()));
+            box->accept();
+        }
+    });
+    timer->start(20);
+}
+
+// Stands in for the main window: the members main relies on, and a scripted end.
+class StandInWindow : public QWidget
+{
+public:
+    StandInWindow(AppStyle style, QWidget* parent)
+        : QWidget(parent)
+        , m_style(std::move(style))
+    {
+        report(QStringLiteral("constructed with default style %1").arg(m_style.name.isNull() && !m_style.window.isValid()));
+        answerBoxes();
+        if (scenario() == "throw_in_constructor")
+            throw std::runtime_error("database could not be opened");
+        g_windowAlive = true;
+    }
+
+    ~StandInWindow() override { g_windowAlive = false; }
+
+    QString loggingDirectory() const { return qEnvironmentVariable("TEST_LOG_DIR"); }
+
+    void initialise()
+    {
+        m_style = makeDarkStyle();
+        QTimer::singleShot(0, this, [this] { end(); });
+    }
+
+    void setVersion(const QString& version) { setWindowTitle(QStringLiteral("Pelorian") + "_v" + version); }
+    AppStyle style() const { return m_style; }
+
+private:
+    static QByteArray scenario() { return qgetenv("TEST_SCENARIO"); }
+
+    void end()
+    {
+        report(QStringLiteral("title %1").arg(windowTitle()));
+        report(QStringLiteral("visible %1").arg(isVisible()));
+        report(QStringLiteral("application %1 %2 %3")
+                   .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                        QCoreApplication::applicationVersion()));
+        report(QStringLiteral("doubleMap %1").arg(QMetaType::type("doubleMap") == qMetaTypeId<doubleMap>()));
+        report(QStringLiteral("text colour %1").arg(QApplication::palette().color(QPalette::Text).name()));
+        report(QStringLiteral("placeholders left %1").arg(styleSheet().contains(QLatin1Char('@'))));
+        const QRegularExpressionMatch image =
+            QRegularExpression(QStringLiteral("url\\(([^)]*)/checkmark\\.png\\)")).match(styleSheet());
+        g_imagesFolder = image.captured(1);
+        report(QStringLiteral("images %1").arg(image.captured(1)));
+        report(QStringLiteral("images exist %1").arg(QDir(image.captured(1)).exists()));
+
+        if (scenario() == "throw_std")
+            throw std::runtime_error("boom from a timer");
+        if (scenario() == "throw_int")
+            throw 42;
+        QCoreApplication::exit(3);
+    }
+
+    AppStyle m_style;
+};
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QStringList reports;
+    QStringList logLines; // standard output lines that are not reports
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    ChildRun runChild(const QByteArray& scenario, const QString& logDir)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TEST_SCENARIO"), QString::fromLatin1(scenario));
+        env.insert(QStringLiteral("TEST_LOG_DIR"), logDir);
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        ChildRun run;
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished();
+            return run;
+        }
+        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("REPORT ")))
+                run.reports << line.mid(7);
+            else if (!line.isEmpty())
+                run.logLines << line;
+        }
+        return run;
+    }
+
+    static QString reported(const ChildRun& run, const QString& key)
+    {
+        for (const QString& line : run.reports)
+            if (line.startsWith(key + QLatin1Char(' ')))
+                return line.mid(key.size() + 1);
+        return QStringLiteral("<not reported>");
+    }
+
+    static QStringList fileLines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QString logPath(const QString& logDir) const
+    {
+        return QDir(logDir).filePath(
+            QStringLiteral("pelorian_log_%1.txt").arg(currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp")));
+    }
+
+    void registersDoubleMapOnce()
+    {
+        const int id = registerDoubleMapMetaType();
+        QCOMPARE(registerDoubleMapMetaType(), id);
+        QCOMPARE(QMetaType::type("doubleMap"), id);
+        const QVariant held = QVariant::fromValue(doubleMap{{1200.0, 0.5}, {800.0, 0.25}});
+        QVERIFY(held.canConvert<QVariantMap>());
+        QAssociativeIterable peaks = held.value<QAssociativeIterable>();
+        QCOMPARE(peaks.size(), 2);
+        QCOMPARE(peaks.value(800.0).toDouble(), 0.25);
+    }
+
+    void versions()
+    {
+        QCOMPARE(appVersion(), QStringLiteral("1.14.0.250404"));
+        QCOMPARE(windowVersion(), QStringLiteral("1.14.0"));
+    }
+
+    void normalRun()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/normal"));
+        const ChildRun run = runChild("normal", logDir);
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(reported(run, "constructed with default style"), QStringLiteral("1"));
+        QCOMPARE(reported(run, "title"), QStringLiteral("Pelorian_v1.14.0"));
+        QCOMPARE(reported(run, "visible"), QStringLiteral("1"));
+        QCOMPARE(reported(run, "application"), QStringLiteral("NOLU Pelorian_v1 1.14.0.250404"));
+        QCOMPARE(reported(run, "doubleMap"), QStringLiteral("1"));
+        QCOMPARE(reported(run, "text colour"), QStringLiteral("#e0e0e0"));
+        QCOMPARE(reported(run, "placeholders left"), QStringLiteral("0"));
+        QCOMPARE(reported(run, "images exist"), QStringLiteral("1"));
+        const QString images = reported(run, "images");
+        QVERIFY2(images.startsWith(m_dir.filePath(QStringLiteral("tmp/"))), qPrintable(images));
+        QVERIFY(!QDir(images).exists());
+
+        const QStringList lines = fileLines(logPath(logDir));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: Info: App version:  1\\.14\\.0\\.250404$"))
+                     .match(lines[0])
+                     .hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d): Info: App started up at (\\d\\d:\\d\\d:\\d\\d) on %1$")
+                         .arg(QRegularExpression::escape(currentDate().toString(QStringLiteral("dd/MM/yyyy")))))
+                     .match(lines[1])
+                     .hasMatch(),
+                 qPrintable(lines[1]));
+        QVERIFY(run.logLines.contains(lines[0]));
+    }
+
+    void secondRunOfTheDay()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/twice"));
+        QCOMPARE(runChild("normal", logDir).exitCode, 3);
+        QCOMPARE(runChild("normal", logDir).exitCode, 3);
+        const QStringList lines = fileLines(logPath(logDir));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines[3], QString());
+        QVERIFY(lines[4].contains(QLatin1String("App version:")));
+    }
+
+    void emptyLoggingDirectory()
+    {
+        QCOMPARE(runChild("normal", QString()).exitCode, 3);
+        QCOMPARE(fileLines(logPath(m_dir.filePath(QStringLiteral("data/NOLU/Pelorian_v1")))).size(), 2);
+    }
+
+    void fatalPath_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged"); // the log file was open when it happened
+        QTest::newRow("standard_exception_in_event_handler") << QByteArray("throw_std") << "boom from a timer" << true;
+        QTest::newRow("integer_in_event_handler") << QByteArray("throw_int") << "Unknown" << true;
+        QTest::newRow("exception_in_window_constructor")
+            << QByteArray("throw_in_constructor") << "database could not be opened" << false;
+    }
+
+    void fatalPath()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/") + QString::fromLatin1(scenario));
+        const ChildRun run = runChild(scenario, logDir);
+        QCOMPARE(run.exitCode, 1);
+
+        const QString box = QStringLiteral("Error!!|Sorry, but something went wrong in the application.\\n"
+                                           "Please contact the administrator.\\n\\nError message: ")
+            + message;
+        QCOMPARE(reported(run, "box"), box);
+        // The box is drawn with the standard palette, not the dark style's light text.
+        QCOMPARE(reported(run, "box palette") == QStringLiteral("#e0e0e0"), false);
+        QCOMPARE(reported(run, "at box"), QStringLiteral("window alive 0 images exist 0"));
+        const QString critical = QStringLiteral("Critical: Exception caught in main: ") + message;
+        QVERIFY2(std::any_of(run.logLines.begin(), run.logLines.end(),
+                             [&](const QString& line) { return line.endsWith(critical); }),
+                 qPrintable(run.logLines.join('\n')));
+        const QStringList inFile = fileLines(logPath(logDir));
+        const bool inLog = std::any_of(inFile.begin(), inFile.end(),
+                                       [&](const QString& line) { return line.endsWith(critical); });
+        QVERIFY2(inLog == logged, qPrintable(inFile.join('\n')));
+        if (logged) {
+            const QString images = reported(run, "images");
+            QCOMPARE(reported(run, "images exist"), QStringLiteral("1"));
+            QVERIFY(!QDir(images).exists());
+        }
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList({"pelorian-style-*"}, QDir::AllEntries),
+                 QStringList());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--child") == 0)
+        return startPelorian<StandInWindow>(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
