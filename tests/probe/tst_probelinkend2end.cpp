@@ -1,0 +1,258 @@
+// The whole probe link against the simulated probe on a pseudo-terminal: detection, status
+// record, audio blocks in both modes, unplug and reconnection.
+
+#include "bluetoothdevices.h"
+#include "probe.h"
+#include "probecomms.h"
+#include "probelink.h"
+#include "probesimulator.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+struct BlockCounter {
+    std::atomic<int> blocks{0};
+    std::atomic<int> wrongSize{0};
+    std::atomic<int> nonZero{0};
+    std::atomic<int> expectedSize{0};
+};
+
+void countBlock(const std::vector<std::int16_t>& ch1, const std::vector<std::int16_t>& ch2, void* user)
+{
+    auto* c = static_cast<BlockCounter*>(user);
+    if (int(ch1.size()) != c->expectedSize || int(ch2.size()) != c->expectedSize)
+        ++c->wrongSize;
+    for (size_t i = 0; i < ch1.size(); ++i)
+        if (ch1[i] != 0 && ch2[i] != 0) {
+            ++c->nonZero;
+            break;
+        }
+    ++c->blocks;
+}
+
+SettingsDialog::Settings bluetoothPortSettings()
+{
+    const QList<BluetoothDeviceInfo> devices = listPairedBluetoothDevices(QString());
+    SettingsDialog::Settings s;
+    if (devices.isEmpty())
+        return s;
+    s.name = QStringLiteral("COM%1").arg(devices.first().comPort);
+    s.baudRate = 460800;
+    s.stringBaudRate = QStringLiteral("460800");
+    s.stringDataBits = QStringLiteral("8");
+    s.stringParity = QStringLiteral("None");
+    s.stringStopBits = QStringLiteral("1");
+    s.stringFlowControl = QStringLiteral("None");
+    s.audioDeviceIndex = -1;
+    return s;
+}
+
+}  // namespace
+
+class TestProbeLinkEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void usbProbeIsDetectedAndSynchronised();
+    void usbAudioArrivesInWholeBlocks();
+    void usbUnplugIsNoticedAndReconnects();
+    void bluetoothProbeConnectsThroughRegistryPort();
+    void bluetoothAudioAt125BlocksOf128PerSecond();
+    void bluetoothRepliesSurviveSplitting();
+    void bluetoothUnplugAndReconnect();
+
+private:
+    std::unique_ptr<ProbeSimulator> startSimulator(ProbeSimulator::Mode mode);
+    QTemporaryDir m_dir;
+};
+
+void TestProbeLinkEndToEnd::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(m_dir.path()));
+    qunsetenv("PELORIAN_REGISTRY_INI");
+    qunsetenv("PELORIAN_AUDIO_BACKEND");
+}
+
+void TestProbeLinkEndToEnd::init()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("devices.ini")));
+    QFile::remove(m_dir.filePath(QStringLiteral("registry.ini")));
+}
+
+void TestProbeLinkEndToEnd::cleanup()
+{
+    QCOMPARE(AudioSystem::initialisationCount(), 0);
+}
+
+std::unique_ptr<ProbeSimulator> TestProbeLinkEndToEnd::startSimulator(ProbeSimulator::Mode mode)
+{
+    ProbeSimulator::Options options;
+    options.mode = mode;
+    auto sim = std::make_unique<ProbeSimulator>(options);
+    if (!sim->plug())
+        return nullptr;
+    return sim;
+}
+
+void TestProbeLinkEndToEnd::usbProbeIsDetectedAndSynchronised()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QVERIFY(sim);
+    Probe probe(0);
+    QSignalSpy connected(&probe, &Probe::probeConnected);
+    QCOMPARE(probe.initialiseProbeAuto(), 1);
+    QVERIFY(probe.isConnected());
+    QCOMPARE(connected.count(), 1);
+    QVERIFY(probe.probelink()->isUSBConnected());
+
+    QSignalSpy synced(probe.controller(), &ProbeComms::synchronised);
+    probe.controller()->synchronise();
+    QVERIFY(synced.wait(5000));
+    const CParameters p = probe.controller()->getCopyofParams();
+    QCOMPARE(p.batteryAdc, 3500);
+    QCOMPARE(p.batteryPercent, 107);
+    QCOMPARE(probe.controller()->getProbeSerialNo(), QStringLiteral("PLR-000123"));
+    QVERIFY(probe.controller()->getTargetPassword().isEmpty());
+    QVERIFY(!probe.controller()->console()->toPlainText().contains(QStringLiteral("s3cr3tPass")));
+    QCOMPARE(probe.controller()->getFrequency(), 5.0);
+
+    QSignalSpy refreshed(probe.controller(), &ProbeComms::paramsRefreshed);
+    probe.controller()->refreshReadings();
+    QVERIFY(refreshed.wait(5000));
+    QCOMPARE(probe.controller()->getBatteryPercentage(), 117.0);
+}
+
+void TestProbeLinkEndToEnd::usbAudioArrivesInWholeBlocks()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QVERIFY(sim);
+    Probe probe(0);
+    QCOMPARE(probe.initialiseProbeAuto(), 1);
+    BlockCounter counter;
+    counter.expectedSize = 256;
+    QVERIFY(!probe.startStreaming(&countBlock, 63, &counter));
+    QVERIFY(probe.startStreaming(&countBlock, 256, &counter));
+    QVERIFY(!Probe::refreshDevices());  // a running stream keeps the device list
+    QTRY_VERIFY_WITH_TIMEOUT(counter.blocks >= 125, 10000);
+    QVERIFY(probe.stopStreaming());
+    QCOMPARE(counter.wrongSize.load(), 0);
+    QVERIFY(counter.nonZero > counter.blocks / 2);
+    QVERIFY(Probe::refreshDevices());
+    QTRY_VERIFY_WITH_TIMEOUT(sim->commands().contains(QStringLiteral("pt 10")), 5000);
+    QVERIFY(sim->commands().contains(QStringLiteral("pt 11")));
+}
+
+void TestProbeLinkEndToEnd::usbUnplugIsNoticedAndReconnects()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QVERIFY(sim);
+    Probe probe(0);
+    QCOMPARE(probe.initialiseProbeAuto(), 1);
+    QSignalSpy status(&probe, &Probe::portStatusChanged);
+    connect(&probe, &Probe::portStatusChanged, &probe, [&probe](bool up) {
+        if (!up)
+            QTimer::singleShot(100, &probe, &Probe::attemptReconnection);
+    });
+    sim->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 8000);
+    QCOMPARE(status.first().first().toBool(), false);
+    QVERIFY(!probe.isConnected());
+
+    sim->plug();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.isConnected(), 10000);
+    QCOMPARE(status.last().first().toBool(), true);
+}
+
+void TestProbeLinkEndToEnd::bluetoothProbeConnectsThroughRegistryPort()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::BT);
+    QVERIFY(sim);
+    Probe probe(0);
+    probe.changeMode(OperationMode::BT);
+    QCOMPARE(probe.controller()->getSamplingFrequency(), 16);
+    const SettingsDialog::Settings s = bluetoothPortSettings();
+    QCOMPARE(s.name, QStringLiteral("COM7"));
+    QSignalSpy connected(&probe, &Probe::probeConnected);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "connectToBTport", Q_ARG(SettingsDialog::Settings, s)));
+    QVERIFY(probe.isConnected());
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.first().first().value<OperationMode>(), OperationMode::BT);
+
+    QSignalSpy synced(probe.controller(), &ProbeComms::synchronised);
+    probe.controller()->synchronise();
+    QVERIFY(synced.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(sim->commands().contains(QStringLiteral("r")), 5000);
+    QCOMPARE(probe.controller()->getProbeSerialNo(), QStringLiteral("PLR-000123"));
+}
+
+void TestProbeLinkEndToEnd::bluetoothAudioAt125BlocksOf128PerSecond()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::BT);
+    QVERIFY(sim);
+    Probe probe(0);
+    probe.changeMode(OperationMode::BT);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "connectToBTport", Q_ARG(SettingsDialog::Settings, bluetoothPortSettings())));
+    QVERIFY(probe.isConnected());
+    BlockCounter counter;
+    counter.expectedSize = 128;
+    QVERIFY(probe.startStreaming(&countBlock, 128, &counter));
+    QTRY_VERIFY_WITH_TIMEOUT(counter.blocks >= 10, 5000);
+    const int first = counter.blocks;
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 2000, 5000);
+    const double perSecond = (counter.blocks - first) * 1000.0 / clock.elapsed();
+    QVERIFY2(perSecond > 90 && perSecond < 160, qPrintable(QString::number(perSecond)));
+    QCOMPARE(counter.wrongSize.load(), 0);
+    QVERIFY(counter.nonZero > counter.blocks / 2);
+    QVERIFY(!probe.controller()->isBluetoothDataRateLow());
+    probe.stopStreaming();
+}
+
+void TestProbeLinkEndToEnd::bluetoothRepliesSurviveSplitting()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::BT);
+    QVERIFY(sim);
+    sim->faults().splitReplies = true;
+    Probe probe(0);
+    probe.changeMode(OperationMode::BT);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "connectToBTport", Q_ARG(SettingsDialog::Settings, bluetoothPortSettings())));
+    QSignalSpy synced(probe.controller(), &ProbeComms::synchronised);
+    probe.controller()->synchronise();
+    QVERIFY(synced.wait(5000));
+    QSignalSpy power(probe.controller(), &ProbeComms::powerON);
+    probe.controller()->turnON(ControlMode::TransceiverOn);
+    QVERIFY(power.wait(5000));
+    QCOMPARE(power.first().first().toBool(), true);
+}
+
+void TestProbeLinkEndToEnd::bluetoothUnplugAndReconnect()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::BT);
+    QVERIFY(sim);
+    Probe probe(0);
+    probe.changeMode(OperationMode::BT);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "connectToBTport", Q_ARG(SettingsDialog::Settings, bluetoothPortSettings())));
+    QVERIFY(probe.isConnected());
+    QSignalSpy status(&probe, &Probe::portStatusChanged);
+    sim->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 8000);
+    QCOMPARE(status.first().first().toBool(), false);
+    QVERIFY(!probe.isConnected());
+    QTimer::singleShot(300, sim.get(), [&sim] { sim->plug(); });
+    probe.attemptReconnection();
+    QVERIFY(probe.isConnected());
+    QCOMPARE(status.last().first().toBool(), true);
+}
+
+QTEST_MAIN(TestProbeLinkEndToEnd)
+#include "tst_probelinkend2end.moc"

@@ -1,0 +1,95 @@
+// probesim: the simulated probe as a program, for running Pelorian without hardware.
+// Prints "READY <terminal>" once registered; reads control lines on standard input:
+// "unplug", "plug", "fault <name> on|off" (names: shortparam split oversize lowrate err silence),
+// "quit".
+
+#include "probesimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool* faultNamed(ProbeSimulator::Faults& f, const QString& name)
+{
+    if (name == QLatin1String("shortparam")) return &f.shortParam;
+    if (name == QLatin1String("split")) return &f.splitReplies;
+    if (name == QLatin1String("oversize")) return &f.oversizeReplies;
+    if (name == QLatin1String("lowrate")) return &f.lowDataRate;
+    if (name == QLatin1String("err")) return &f.errorToAll;
+    if (name == QLatin1String("silence")) return &f.silence;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated Doppler probe on a pseudo-terminal"));
+    parser.addHelpOption();
+    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("usb or bt"), QStringLiteral("mode"), QStringLiteral("usb"));
+    const QCommandLineOption dir(QStringLiteral("platform-dir"), QStringLiteral("Stand-in platform folder"), QStringLiteral("dir"));
+    const QCommandLineOption heart(QStringLiteral("heart-rate"), QStringLiteral("Beats per minute"), QStringLiteral("bpm"), QStringLiteral("140"));
+    const QCommandLineOption systolic(QStringLiteral("systolic"), QStringLiteral("Systolic shift, Hz"), QStringLiteral("hz"), QStringLiteral("1200"));
+    const QCommandLineOption diastolic(QStringLiteral("diastolic"), QStringLiteral("Diastolic shift, Hz"), QStringLiteral("hz"), QStringLiteral("480"));
+    parser.addOptions({mode, dir, heart, systolic, diastolic});
+    parser.process(app);
+    if (parser.isSet(dir))
+        qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(parser.value(dir)));
+
+    ProbeSimulator::Options options;
+    options.mode = parser.value(mode) == QLatin1String("bt") ? ProbeSimulator::Mode::BT : ProbeSimulator::Mode::USB;
+    options.signal.heartRateBpm = parser.value(heart).toDouble();
+    options.signal.systolicHz = parser.value(systolic).toDouble();
+    options.signal.diastolicHz = parser.value(diastolic).toDouble();
+    if (!(options.signal.heartRateBpm > 0) || !(options.signal.systolicHz > options.signal.diastolicHz)
+        || !(options.signal.diastolicHz >= 0)) {
+        std::fprintf(stderr, "probesim: need heart rate > 0 and systolic > diastolic >= 0\n");
+        return 2;
+    }
+    ProbeSimulator simulator(options);
+    if (!simulator.plug()) {
+        std::fprintf(stderr, "probesim: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    std::printf("READY %s\n", qPrintable(simulator.devicePath()));
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QTextStream in(stdin);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        const QString line = in.readLine();
+        if (line.isNull()) {
+            input.setEnabled(false);
+            return;
+        }
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return;
+        if (words[0] == QLatin1String("quit")) {
+            app.quit();
+        } else if (words[0] == QLatin1String("unplug")) {
+            simulator.unplug();
+        } else if (words[0] == QLatin1String("plug")) {
+            simulator.plug();
+            std::printf("READY %s\n", qPrintable(simulator.devicePath()));
+        } else if (words[0] == QLatin1String("fault") && words.size() == 3) {
+            if (bool* f = faultNamed(simulator.faults(), words[1]))
+                *f = words[2] == QLatin1String("on");
+            else
+                std::fprintf(stderr, "probesim: unknown fault %s\n", qPrintable(words[1]));
+        } else {
+            std::fprintf(stderr, "probesim: unknown command %s\n", qPrintable(line));
+        }
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
