@@ -3,11 +3,12 @@
 #include <QApplication>
 
 #include <exception>
+#include <mutex>
 
 /// The application object. Qt's event loop cannot carry an exception, so one that escapes
 /// an event handler is caught here, ends the event loop, and is thrown again by
 /// rethrowPendingException() in main's guard, which turns it into the fatal-error box.
-/// GUI thread only.
+/// notify runs in every thread that delivers events; the rest is GUI thread only.
 class PelorianApplication : public QApplication
 {
 public:
@@ -19,5 +20,8 @@ public:
     void rethrowPendingException();
 
 private:
+    void keepAndEndLoop(std::exception_ptr exception);
+
+    std::mutex m_pendingMutex;
     std::exception_ptr m_pending;
 };

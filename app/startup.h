@@ -66,6 +66,8 @@ int runMainWindow(PelorianApplication& application)
         if (!sheet.isNull())
             window.setStyleSheet(sheet);
         window.show();
+        // An event handler may already have failed in a call that sent its event directly.
+        application.rethrowPendingException();
         const int exitCode = application.exec();
         application.rethrowPendingException();
         return exitCode;
