@@ -206,9 +206,9 @@ bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QStri
 {
     // One transaction per version: a step is recorded only when all of it is in the file.
     QSqlDatabase connection = db();
-    QString error;
-    bool done = connection.transaction();
-    if (!done)
+    QString error = QStringLiteral("database not open");
+    bool done = connection.isOpen() && connection.transaction();
+    if (!done && connection.isOpen())
         error = connection.lastError().text();
     const QStringList statements = script.split(QLatin1Char(';'));
     for (auto it = statements.cbegin(); done && it != statements.cend(); ++it) {
@@ -390,6 +390,10 @@ QVector<QVariantMap> DopplerDatabase::getAllResults(int id)
 
 bool DopplerDatabase::deleteResult(int id)
 {
+    if (!db().isOpen()) {
+        qWarning() << QStringLiteral("database not open");
+        return false;
+    }
     QSqlQuery query(db());
     query.prepare(QStringLiteral("DELETE FROM result WHERE id=:id"));
     query.bindValue(QStringLiteral(":id"), id);

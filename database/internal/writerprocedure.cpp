@@ -10,6 +10,10 @@ StatementOutcome run(const QSqlDatabase& db, const char* sql, const QVector<Bind
                      const QVector<ErrorText>& errorTexts)
 {
     StatementOutcome outcome;
+    if (!db.isOpen()) {
+        outcome.message = QStringLiteral("database not open");
+        return outcome;
+    }
     QSqlQuery query(db);
     query.prepare(QString::fromLatin1(sql));
     for (const Binding& binding : bindings)

@@ -43,6 +43,7 @@ private slots:
     void writers_data();
     void writers();
     void receiverSeesRowInsideSignal();
+    void writersOnClosedConnection();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -250,6 +251,28 @@ void tst_PelorianDatabase::receiverSeesRowInsideSignal()
                                             140, QString(), -1, QString(), QString(), QString(), QString(), 0, 0);
     QVERIFY(added.success);
     QCOMPARE(seenId, added.id);
+}
+
+void tst_PelorianDatabase::writersOnClosedConnection()
+{
+    {
+        MessageCapture openFailures;
+        QVERIFY(!m_db->changeDatabase(m_dir->filePath(QStringLiteral("nofolder/x.sqlite3"))));
+    }
+    m_db->setVerbosity(0);
+    QSignalSpy added(m_db.get(), &DopplerDatabase::patientAdded);
+    MessageCapture capture;
+    const AddResult patient = m_db->addPatient(QStringLiteral("F005"), QStringLiteral("A"), QStringLiteral("B"),
+                                               QDate(), QString(), QString(), 0);
+    QCOMPARE(patient.success, false);
+    QCOMPARE(patient.id, DopplerDatabase::kInvalidId);
+    QVERIFY(!patient.message.isEmpty());
+    QCOMPARE(m_db->updateResult(1, 0.5, 1, 2, 140, QString(), 0).message, QStringLiteral("Result does not exist"));
+    QCOMPARE(added.count(), 0);
+    QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().join('\n')));
+    // The file that could not be opened is left alone, and the working file can be reopened.
+    QVERIFY(m_db->changeDatabase(m_dir->filePath(QStringLiteral("pelorian.sqlite3"))));
+    QCOMPARE(m_db->getPatient(QStringLiteral("F001")).value(QStringLiteral("name")).toString(), QStringLiteral("Thandi"));
 }
 
 QTEST_GUILESS_MAIN(tst_PelorianDatabase)
