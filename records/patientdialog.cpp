@@ -255,7 +255,8 @@ void PatientDialog::accept()
         ui->widgetExistingPt->hide();
         ui->peloSession->show();
         adjustSize();
-        move(parentWidget()->geometry().center() - rect().center());
+        if (parentWidget())
+            move(parentWidget()->geometry().center() - rect().center());
         sessionStage = true;
         setWindowTitle(tr("Complete session details"));
         return;
