@@ -227,6 +227,7 @@ void NomogramPlot::setGridEnabled(bool on)
     if (on && !grid_) {
         grid_ = new QwtPlotGrid;
         grid_->enableX(true);
+        grid_->enableY(false);
         grid_->setZ(1);
         grid_->setMajorPen(Qt::darkGray, 0, Qt::DashLine);
         grid_->attach(this);
