@@ -1,3 +1,7 @@
 # Tests of the probe link.
 pelorian_add_test(tst_probelinkend2end SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probelinkend2end.cpp
   LIBS pelorian_probe pelorian_probesim TIMEOUT 120)
+pelorian_add_test(tst_replyparser SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_replyparser.cpp
+  LIBS pelorian_probe TIMEOUT 60)
+pelorian_add_test(tst_bluetoothframer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bluetoothframer.cpp
+  LIBS pelorian_probe TIMEOUT 60)

@@ -1,0 +1,564 @@
+// The audio manager end to end on the stand-in back end (silent output, no sound hardware):
+// synthetic Doppler recordings analysed, measured, saved, re-read and played; recordings from
+// the simulated probe in both of its modes.
+#include "audiofile.h"
+#include "bluetoothdevices.h"
+#include "managertestsupport.h"
+#include "pelorianmanager.h"
+#include "probe.h"
+#include "probecomms.h"
+#include "probesimulator.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(SyntheticDoppler)
+
+namespace {
+
+QString infoString(const std::string& path, int type)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    const char* text = file ? sf_get_string(file, type) : nullptr;
+    const QString value = text ? QString::fromUtf8(text) : QString();
+    if (file)
+        sf_close(file);
+    return value;
+}
+
+std::vector<std::vector<int16_t>> readAll(const std::string& path, int* rate = nullptr)
+{
+    AudioFile file(path);
+    if (!file.open())
+        return {};
+    if (rate)
+        *rate = file.getSampleRate();
+    std::vector<std::vector<int16_t>> all(2);
+    bool end = false;
+    while (!end) {
+        const auto batch = file.read(4096, &end);
+        for (int k = 0; k < 2; ++k)
+            all[k].insert(all[k].end(), batch[k].begin(), batch[k].end());
+    }
+    return all;
+}
+
+PatientDetails patient()
+{
+    PatientDetails p;
+    p.folder = QStringLiteral("P0007");
+    p.name = QStringLiteral("Nomvula");
+    p.surname = QStringLiteral("Dlamini-Sørensen");
+    p.dateOfBirth = QDate(1996, 2, 29);
+    return p;
+}
+
+} // namespace
+
+class TestManagerPipeline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void measuresAFile_data();
+    void measuresAFile();
+    void silenceHasNotEnoughPeaks();
+    void measuresWithHandPlacedMarkers();
+    void markersAtOrBelowZeroGiveAnEmptyResult();
+    void qualityOfTheAnalysedFile();
+
+    void savesTheSectionBitExact_data();
+    void savesTheSectionBitExact();
+    void refusesEmptyOrOutOfRangeSections_data();
+    void refusesEmptyOrOutOfRangeSections();
+    void failedOpenLeavesNothingToSave();
+    void refusesUnsupportedRates_data();
+    void refusesUnsupportedRates();
+
+    void playsAtTheFileRateAndRestoresIt();
+    void stoppingAPlaybackRestoresTheRate();
+    void failedPlaybackStartsNothing();
+    void recordsFromTheSimulatedProbeAt16Then32kHz();
+
+private:
+    std::string file(const QString& name) const { return dir.filePath(name).toStdString(); }
+    unsigned recordFor(double seconds);
+    void checkRecording(unsigned recorded, double seconds, unsigned rate, double expectedRi);
+
+    QTemporaryDir dir;
+    FakeMainWindow* window = nullptr;
+    PelorianManager* manager = nullptr;
+};
+
+void TestManagerPipeline::initTestCase()
+{
+    qRegisterMetaType<doubleMap>("doubleMap");
+    QVERIFY(dir.isValid());
+    // The simulated probe registers its devices in the stand-in platform under this folder.
+    qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(dir.path()));
+    qunsetenv("PELORIAN_REGISTRY_INI");
+    qunsetenv("PELORIAN_AUDIO_BACKEND");
+}
+
+void TestManagerPipeline::init()
+{
+    window = new FakeMainWindow;
+    manager = makeManager(*window);
+    QVERIFY(manager->getOutputDevice() >= 0); // the silent output stands in for speakers
+}
+
+void TestManagerPipeline::cleanup()
+{
+    delete window;
+    window = nullptr;
+    manager = nullptr;
+}
+
+// ---------------------------------------------------------------- analysis
+
+void TestManagerPipeline::measuresAFile_data()
+{
+    QTest::addColumn<SyntheticDoppler>("signal");
+    SyntheticDoppler usb;
+    QTest::newRow("usb_32kHz_140bpm") << usb;
+    SyntheticDoppler bluetooth;
+    bluetooth.sampleRate = 16000;
+    bluetooth.heartRateBpm = 120.0;
+    bluetooth.systolicHz = 1600.0;
+    bluetooth.diastolicHz = 400.0;
+    QTest::newRow("bluetooth_16kHz_120bpm") << bluetooth;
+    SyntheticDoppler reversed;
+    reversed.heartRateBpm = 150.0;
+    reversed.systolicHz = 1800.0;
+    reversed.diastolicHz = 900.0;
+    reversed.reversed = true;
+    QTest::newRow("channels_reversed_150bpm_high_diastole") << reversed;
+}
+
+void TestManagerPipeline::measuresAFile()
+{
+    QFETCH(SyntheticDoppler, signal);
+    const std::string path = file(QString("doppler_%1.wav").arg(QTest::currentDataTag()));
+    QVERIFY(signal.writeWav(path));
+    QSignalSpy processed(manager, &PelorianManager::fileProcessed);
+    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+
+    const MeasurementResult result = manager->measureFile(path);
+    QCOMPARE(processed.count(), 1);
+    QCOMPARE(batches.count(), int(signal.seconds * 125));
+    QCOMPARE(manager->isSwapped(), signal.reversed);
+    QCOMPARE(window->swapRequests, signal.reversed ? 1 : 0);
+    // The rate went to the file's and came back.
+    QCOMPARE(manager->getSampleRate(), 32000u);
+    QCOMPARE(manager->getBatchesPerSecond(), 125);
+
+    const QString got = QString("RI %1 PI %2 S/D %3 HR %4")
+                            .arg(result.ri)
+                            .arg(result.pi)
+                            .arg(result.sdRatio)
+                            .arg(result.heartRate);
+    const QString want = QString("RI %1 PI %2 S/D %3 HR %4")
+                             .arg(signal.ri())
+                             .arg(signal.pi())
+                             .arg(signal.sdRatio())
+                             .arg(signal.heartRateBpm);
+    const QByteArray both = (got + " vs " + want).toLatin1();
+    QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 2.0, both);
+    QVERIFY2(std::fabs(result.ri - signal.ri()) < 0.03, both);
+    QVERIFY2(std::fabs(result.sdRatio - signal.sdRatio()) / signal.sdRatio() < 0.08, both);
+    QVERIFY2(std::fabs(result.pi - signal.pi()) / signal.pi() < 0.1, both);
+    QCOMPARE(result.outcome, -1);
+
+    // Markers alternate, lie in the analysed 4 s and two of them bound the chosen cycles.
+    QVERIFY(result.markers.size() >= 13);
+    int bounds = 0;
+    for (std::size_t k = 0; k < result.markers.size(); ++k) {
+        const ResultMarker& m = result.markers[k];
+        QCOMPARE(m.kind, k % 2 == 0 ? 1 : -1);
+        QVERIFY(m.time < 0.0 && m.time >= -4.0);
+        bounds += m.flag ? 1 : 0;
+    }
+    QCOMPARE(bounds, 2);
+}
+
+void TestManagerPipeline::silenceHasNotEnoughPeaks()
+{
+    const std::string path = file("silence.wav");
+    QVERIFY(writeConstantWav(path, 32000, 4.0, 0));
+    try {
+        manager->measureFile(path);
+        QFAIL("silence was measured");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), QString("Not enough Peaks detected"));
+    }
+}
+
+void TestManagerPipeline::measuresWithHandPlacedMarkers()
+{
+    SyntheticDoppler signal;
+    const std::string path = file("markers.wav");
+    QVERIFY(signal.writeWav(path));
+    const MeasurementResult automatic = manager->measureFile(path);
+
+    // The examiner's points: the detected extremes, one stray point between two of them that
+    // the pattern check drops, and one below the zero line.
+    std::vector<QPointF> markers;
+    for (const ResultMarker& m : automatic.markers)
+        markers.emplace_back(m.time, m.frequency);
+    const QPointF stray((automatic.markers[4].time + automatic.markers[5].time) / 2.0,
+                        (automatic.markers[4].frequency + automatic.markers[5].frequency) / 2.0);
+    markers.push_back(stray);
+    markers.emplace_back(-1.0, -300.0);
+    std::reverse(markers.begin(), markers.end());
+
+    const MeasurementResult placed = manager->measureFileWithMarkers(path, markers);
+    QCOMPARE(markers.size(), automatic.markers.size() + 1); // the point below zero is gone
+    QVERIFY(std::is_sorted(markers.begin(), markers.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+    QVERIFY2(std::fabs(placed.ri - automatic.ri) < 0.02,
+             qPrintable(QString("%1 vs %2").arg(placed.ri).arg(automatic.ri)));
+    QVERIFY(std::fabs(placed.heartRate - automatic.heartRate) < 3.0);
+    const auto rejected = std::count_if(placed.markers.begin(), placed.markers.end(),
+                                        [](const ResultMarker& m) { return m.kind == 0; });
+    QCOMPARE(rejected, 1L);
+    const ResultMarker& last = placed.markers.back();
+    QCOMPARE(last.kind, 0);
+    QVERIFY(std::fabs(last.time - stray.x()) <= 0.008);
+}
+
+void TestManagerPipeline::markersAtOrBelowZeroGiveAnEmptyResult()
+{
+    SyntheticDoppler signal;
+    const std::string path = file("markers_below.wav");
+    QVERIFY(signal.writeWav(path));
+    std::vector<QPointF> markers{{-3.0, 0.0}, {-2.5, -100.0}, {-2.0, -5.0}};
+    const MeasurementResult result = manager->measureFileWithMarkers(path, markers);
+    QVERIFY(markers.empty());
+    QCOMPARE(result.ri, 0.0f);
+    QCOMPARE(result.heartRate, 0.0f);
+    QCOMPARE(result.outcome, -1);
+    QVERIFY(result.markers.empty());
+    QCOMPARE(manager->computeResultFromMarkers(0.8f, 0.2f).ri, 0.75f);
+    QCOMPARE(manager->computeResultFromMarkers(0.8f, 0.2f).sdRatio, 4.0f);
+}
+
+void TestManagerPipeline::qualityOfTheAnalysedFile()
+{
+    QCOMPARE(manager->getLatestQuality(), 0.0);
+    QCOMPARE(manager->findBestWindow(0), -1.0f);
+    QCOMPARE(manager->findBestWindow(10), 0.0f); // no quality yet: every mean is 0
+    SyntheticDoppler signal;
+    signal.seconds = 6.0;
+    const std::string path = file("quality.wav");
+    QVERIFY(signal.writeWav(path));
+    QVERIFY(manager->processFile(path));
+    // One value per 202 batches once the envelope is long enough: at least three in 750.
+    const double latest = manager->getLatestQuality();
+    QVERIFY2(latest > 0.0 && latest < 50.0, qPrintable(QString::number(latest)));
+    const float best = manager->findBestWindow(100);
+    QVERIFY(best >= 0.0f && best < 100.0f);
+    QVERIFY(manager->getWindowQuality(int(best)) <= manager->getWindowQuality(0));
+}
+
+// ---------------------------------------------------------------- saving
+
+void TestManagerPipeline::savesTheSectionBitExact_data()
+{
+    QTest::addColumn<unsigned>("offset");
+    QTest::addColumn<unsigned>("count");
+    QTest::addColumn<bool>("swap");
+    QTest::addColumn<unsigned>("written");
+    QTest::newRow("whole_4s") << 0u << 500u << false << 500u;
+    QTest::newRow("swapped_channels") << 0u << 500u << true << 500u;
+    QTest::newRow("count_beyond_the_end") << 100u << 1000u << false << 400u;
+    QTest::newRow("last_batch") << 499u << 1u << false << 1u;
+}
+
+void TestManagerPipeline::savesTheSectionBitExact()
+{
+    QFETCH(unsigned, offset);
+    QFETCH(unsigned, count);
+    QFETCH(bool, swap);
+    QFETCH(unsigned, written);
+    SyntheticDoppler signal;
+    const std::string source = file("source.wav");
+    QVERIFY(signal.writeWav(source));
+    const auto original = signal.generate();
+    QVERIFY(manager->processFile(source));
+    if (swap)
+        manager->swapChannels();
+
+    const std::string saved = file("saved.wav");
+    QVERIFY(manager->saveRecording(saved, offset, count, patient()));
+    int rate = 0;
+    const auto back = readAll(saved, &rate);
+    QCOMPARE(rate, 32000);
+    QCOMPARE(back[0].size(), std::size_t(written) * 256);
+    // The rings hold the newest 500 batches of the 625 the file has, unfiltered.
+    const std::size_t start = (625 - 500 + offset) * 256;
+    const auto& forward = original[swap ? 1 : 0];
+    const auto& other = original[swap ? 0 : 1];
+    QVERIFY(std::equal(back[0].begin(), back[0].end(), forward.begin() + std::ptrdiff_t(start)));
+    QVERIFY(std::equal(back[1].begin(), back[1].end(), other.begin() + std::ptrdiff_t(start)));
+
+    QCOMPARE(infoString(saved, SF_STR_TITLE), QString("Doppler Probe signal"));
+    QCOMPARE(infoString(saved, SF_STR_ARTIST), QString("Nomvula Dlamini-Sørensen"));
+    QCOMPARE(infoString(saved, SF_STR_DATE), QString("29/02/1996"));
+    QCOMPARE(infoString(saved, SF_STR_ALBUM), QString("P0007"));
+    QCOMPARE(infoString(saved, SF_STR_TRACKNUMBER), QString::fromStdString(saved));
+
+    // The saved section re-opens and measures like the recording it came from.
+    if (written == 500 && !swap) {
+        const MeasurementResult fromSource = manager->measureFile(source);
+        const MeasurementResult fromSaved = manager->measureFile(saved);
+        QVERIFY(std::fabs(fromSaved.ri - fromSource.ri) < 0.03);
+        QVERIFY(std::fabs(fromSaved.heartRate - fromSource.heartRate) < 2.0);
+    }
+}
+
+void TestManagerPipeline::refusesEmptyOrOutOfRangeSections_data()
+{
+    QTest::addColumn<bool>("analyseFirst");
+    QTest::addColumn<unsigned>("offset");
+    QTest::addColumn<unsigned>("count");
+    QTest::newRow("nothing_recorded") << false << 0u << 500u;
+    QTest::newRow("zero_batches") << true << 0u << 0u;
+    QTest::newRow("offset_at_the_end") << true << 500u << 10u;
+    QTest::newRow("offset_far_beyond") << true << 4000000000u << 10u;
+}
+
+void TestManagerPipeline::refusesEmptyOrOutOfRangeSections()
+{
+    QFETCH(bool, analyseFirst);
+    QFETCH(unsigned, offset);
+    QFETCH(unsigned, count);
+    if (analyseFirst) {
+        SyntheticDoppler signal;
+        const std::string source = file("section_source.wav");
+        QVERIFY(signal.writeWav(source));
+        QVERIFY(manager->processFile(source));
+    }
+    const std::string saved = file("refused.wav");
+    QVERIFY(!manager->saveRecording(saved, offset, count, patient()));
+    QVERIFY(!QFile::exists(QString::fromStdString(saved)));
+}
+
+void TestManagerPipeline::failedOpenLeavesNothingToSave()
+{
+    SyntheticDoppler signal;
+    const std::string source = file("first_patient.wav");
+    QVERIFY(signal.writeWav(source));
+    QVERIFY(manager->processFile(source));
+    QVERIFY(!manager->processFile(file("missing.wav")));
+    QVERIFY(manager->getFileEnvelopes()[0].empty());
+    QVERIFY(!manager->saveRecording(file("second_patient.wav"), 0, 500, patient()));
+    QCOMPARE(manager->measureFile(file("missing.wav")).ri, 0.0f);
+}
+
+void TestManagerPipeline::refusesUnsupportedRates_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("500Hz") << 500;
+    QTest::newRow("11025Hz") << 11025;
+    QTest::newRow("44100Hz") << 44100;
+    QTest::newRow("odd_kHz_17000") << 17000;
+    QTest::newRow("above_96kHz") << 98000;
+}
+
+void TestManagerPipeline::refusesUnsupportedRates()
+{
+    QFETCH(int, rate);
+    const std::string path = file(QString("rate_%1.wav").arg(rate));
+    QVERIFY(writeConstantWav(path, rate, 0.5, 100));
+    QSignalSpy stopped(manager, &PelorianManager::stoppedPlayingAndRecording);
+    QSignalSpy started(manager, &PelorianManager::startedPlaying);
+    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+
+    QVERIFY(!manager->processFile(path));
+    manager->play(path);
+    QCOMPARE(manager->measureFile(path).heartRate, 0.0f);
+    QVERIFY(!manager->isPlaying());
+    QCOMPARE(stopped.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(batches.count(), 0);
+    QCOMPARE(window->rateAnswers, 0);
+    QCOMPARE(manager->getSampleRate(), 32000u);
+    QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
+}
+
+// ---------------------------------------------------------------- playback
+
+void TestManagerPipeline::playsAtTheFileRateAndRestoresIt()
+{
+    SyntheticDoppler signal;
+    signal.sampleRate = 16000;
+    signal.seconds = 0.5;
+    const std::string path = file("play16k.wav");
+    QVERIFY(signal.writeWav(path));
+    QSignalSpy started(manager, &PelorianManager::startedPlaying);
+    QSignalSpy ended(manager, &PelorianManager::endOfFileReached);
+    QSignalSpy progress(manager, &PelorianManager::fileProgress);
+    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+
+    manager->play(path);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(manager->isPlaying());
+    QCOMPARE(manager->getSampleRate(), 16000u);
+    QCOMPARE(manager->getBatchesPerSecond(), 125); // batch 128
+    QVERIFY(ended.wait(3000));
+    // The rate comes back through the GUI thread once the file ended.
+    QTRY_COMPARE(manager->getSampleRate(), 32000u);
+    QVERIFY(!manager->isPlaying());
+    QCOMPARE(manager->getBatchesPerSecond(), 125);
+    QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
+    QCOMPARE(batches.count(), 63); // 62.5 batches of 128, the last padded with zeros
+    QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
+    QCOMPARE(manager->getFileEnvelopes()[0].size(), std::size_t(63));
+}
+
+void TestManagerPipeline::stoppingAPlaybackRestoresTheRate()
+{
+    SyntheticDoppler signal;
+    signal.sampleRate = 16000;
+    signal.seconds = 3.0;
+    const std::string path = file("play_long16k.wav");
+    QVERIFY(signal.writeWav(path));
+    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+    manager->play(path);
+    QVERIFY(manager->isPlaying());
+    QTRY_VERIFY(batches.count() >= 5);
+    manager->stop();
+    QVERIFY(!manager->isPlaying());
+    QCOMPARE(manager->getSampleRate(), 32000u);
+    QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
+    // A second playback replaces the first file and also ends at the manager's own rate.
+    manager->play(path);
+    QCOMPARE(manager->getSampleRate(), 16000u);
+    manager->play(file("play16k_missing.wav"));
+    QVERIFY(manager->isPlaying()); // a file that does not open changes nothing
+    manager->stop();
+    QCOMPARE(manager->getSampleRate(), 32000u);
+}
+
+void TestManagerPipeline::failedPlaybackStartsNothing()
+{
+    SyntheticDoppler signal;
+    signal.sampleRate = 16000;
+    signal.seconds = 0.5;
+    const std::string path = file("play_nowhere.wav");
+    QVERIFY(signal.writeWav(path));
+    manager->setOutputDevice(-1);
+    QSignalSpy started(manager, &PelorianManager::startedPlaying);
+    manager->play(path);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!manager->isPlaying());
+    QCOMPARE(manager->getSampleRate(), 32000u);
+}
+
+// ---------------------------------------------------------------- live recording
+
+// Records from the simulated probe for a few seconds while the GUI thread reads what the main
+// window reads during a recording; the audio threads and the GUI thread overlap all along.
+unsigned TestManagerPipeline::recordFor(double seconds)
+{
+    QSignalSpy started(manager, &PelorianManager::startedRecording);
+    QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
+    if (!manager->startRecording())
+        return 0;
+    if (started.count() != 1 || !manager->isRecording())
+        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    double quality = 0.0;
+    while (clock.elapsed() < seconds * 1000) {
+        quality = std::max(quality, manager->getLatestQuality());
+        if (!manager->isRecording())
+            return 0;
+        QTest::qWait(5);
+    }
+    manager->stop();
+    QTest::qWait(20); // the last queued batch signals
+    const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    if (quality <= 0.0 || lengths.isEmpty() || lengths.last().at(0).toUInt() != recorded)
+        return 0;
+    return recorded;
+}
+
+void TestManagerPipeline::checkRecording(unsigned recorded, double seconds, unsigned rate,
+                                         double expectedRi)
+{
+    // The output keeps pace with the probe: close to 125 batches a second are processed.
+    QVERIFY2(recorded >= 125 * (seconds - 0.6) && recorded <= 125 * (seconds + 0.3),
+             qPrintable(QString("%1 batches in %2 s").arg(recorded).arg(seconds)));
+    const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
+    QVERIFY2(std::fabs(live.ri - expectedRi) < 0.05,
+             qPrintable(QString("%1 Hz: RI %2, expected %3").arg(rate).arg(live.ri).arg(expectedRi)));
+    QVERIFY(std::fabs(live.heartRate - 140.0) < 3.0);
+
+    // Saved, re-opened and measured again: the same recording gives the same numbers.
+    const std::string saved = file(QString("live_%1.wav").arg(rate));
+    QVERIFY(manager->saveRecording(saved, recorded - 500, 500, patient()));
+    int savedRate = 0;
+    QCOMPARE(readAll(saved, &savedRate)[0].size(), std::size_t(500) * (rate / 125));
+    QCOMPARE(savedRate, int(rate));
+    const MeasurementResult again = manager->measureFile(saved);
+    QCOMPARE(manager->getSampleRate(), rate);
+    QVERIFY2(std::fabs(again.ri - live.ri) < 0.03,
+             qPrintable(QString("file RI %1, live RI %2").arg(again.ri).arg(live.ri)));
+    QVERIFY(std::fabs(again.heartRate - live.heartRate) < 2.0);
+}
+
+void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
+{
+    // Bluetooth first: 16 kHz, blocks of 128 read from the serial link in the GUI thread.
+    ProbeSimulator::Options options;
+    options.mode = ProbeSimulator::Mode::BT;
+    options.signal.sampleRateHz = 16000.0;
+    auto bluetooth = std::make_unique<ProbeSimulator>(options);
+    QVERIFY(bluetooth->plug());
+    Probe* probe = manager->probe();
+    probe->changeMode(OperationMode::BT);
+    QCOMPARE(manager->getSampleRate(), 16000u);
+    const QList<BluetoothDeviceInfo> paired = listPairedBluetoothDevices(QString());
+    QVERIFY(!paired.isEmpty());
+    SettingsDialog::Settings port;
+    port.name = QStringLiteral("COM%1").arg(paired.first().comPort);
+    port.baudRate = 460800;
+    port.audioDeviceIndex = -1;
+    QVERIFY(QMetaObject::invokeMethod(probe, "connectToBTport",
+                                      Q_ARG(SettingsDialog::Settings, port)));
+    QVERIFY(probe->isConnected());
+    const unsigned bt = recordFor(4.5);
+    checkRecording(bt, 4.5, 16000, DopplerSignal(options.signal).expectedRI());
+    probe->closeConnection();
+    bluetooth->unplug();
+    bluetooth.reset();
+
+    // Then the USB probe: the rate follows the mode, 32 kHz and blocks of 256.
+    options = ProbeSimulator::Options();
+    auto usb = std::make_unique<ProbeSimulator>(options);
+    QVERIFY(usb->plug());
+    probe->changeMode(OperationMode::USB);
+    QCOMPARE(probe->initialiseProbeAuto(), 1);
+    QCOMPARE(manager->getSampleRate(), 32000u);
+    const unsigned first = recordFor(1.0);
+    QVERIFY(first > 0);
+    // A second start empties the live rings and restarts both streams.
+    const unsigned recorded = recordFor(4.5);
+    checkRecording(recorded, 4.5, 32000, DopplerSignal(options.signal).expectedRI());
+    probe->closeConnection();
+}
+
+QTEST_MAIN(TestManagerPipeline)
+#include "tst_managerpipeline.moc"
