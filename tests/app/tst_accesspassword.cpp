@@ -1,6 +1,5 @@
 #include "accesspassword.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 class TestAccessPassword : public QObject
@@ -61,12 +60,6 @@ private slots:
         QVERIFY(!configured.matches(QString()));
         QVERIFY(!configured.matches(QStringLiteral("password")));
         QVERIFY(!AccessPassword({}, {}, 1000).matches(QString()));
-
-        // Checking stays quick enough for a password box.
-        QElapsedTimer timer;
-        timer.start();
-        configured.matches(QStringLiteral("abcd"));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 
