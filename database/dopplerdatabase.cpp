@@ -215,7 +215,7 @@ bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QStri
         const QString statement = it->trimmed();
         if (statement.isEmpty())
             continue;
-        logMessage(statement);
+        logMessage(statement.simplified());
         QString statementError;
         if (runStatement(statement, &statementError))
             continue;
