@@ -1,0 +1,2 @@
+// The generated form is header-only; compiling it here checks it once, in its own target.
+#include "mainwindowform.h"
