@@ -5,3 +5,5 @@ pelorian_add_test(tst_replyparser SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_replypar
   LIBS pelorian_probe TIMEOUT 60)
 pelorian_add_test(tst_bluetoothframer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bluetoothframer.cpp
   LIBS pelorian_probe TIMEOUT 60)
+pelorian_add_test(tst_probecomms SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probecomms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pseudoterminal.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)

@@ -45,7 +45,7 @@ std::vector<std::vector<int16_t>> SyntheticDoppler::generate() const
     constexpr int kLines = 48;
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    std::normal_distribution<double> noise(0.0, 6.0);
+    std::normal_distribution<double> white(0.0, qEnvironmentVariableIsSet("MGR_NOISE") ? qEnvironmentVariable("MGR_NOISE").toDouble() : noise);
     std::vector<double> fraction(kLines), amplitude(kLines), phase(kLines);
     for (int k = 0; k < kLines; ++k) {
         fraction[k] = (k + 1.0) / kLines;
@@ -58,8 +58,8 @@ std::vector<std::vector<int16_t>> SyntheticDoppler::generate() const
     const double direction = reversed ? 1.0 : -1.0;
     for (std::size_t n = 0; n < frames; ++n) {
         const double step = 2.0 * M_PI * maxFrequencyAt(double(n) / sampleRate) / sampleRate;
-        double i = noise(random);
-        double q = noise(random);
+        double i = white(random);
+        double q = white(random);
         for (int k = 0; k < kLines; ++k) {
             phase[k] = std::fmod(phase[k] + step * fraction[k], 2.0 * M_PI);
             i += amplitude[k] * std::cos(phase[k]);

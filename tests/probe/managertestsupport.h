@@ -24,6 +24,8 @@ struct SyntheticDoppler
     double diastolicHz = 600.0;
     /// The flow lies in the second direction (the probe's channels reversed).
     bool reversed = false;
+    /// Standard deviation of the white noise under the flow, 16-bit counts.
+    double noise = 6.0;
     unsigned seed = 7;
 
     /// The envelope in Hz at time t (seconds).

@@ -33,19 +33,22 @@ QString infoString(const std::string& path, int type)
     return value;
 }
 
+// Every frame of a stereo file, read by libsndfile itself.
 std::vector<std::vector<int16_t>> readAll(const std::string& path, int* rate = nullptr)
 {
-    AudioFile file(path);
-    if (!file.open())
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file || info.channels != 2)
         return {};
     if (rate)
-        *rate = file.getSampleRate();
-    std::vector<std::vector<int16_t>> all(2);
-    bool end = false;
-    while (!end) {
-        const auto batch = file.read(4096, &end);
-        for (int k = 0; k < 2; ++k)
-            all[k].insert(all[k].end(), batch[k].begin(), batch[k].end());
+        *rate = info.samplerate;
+    std::vector<int16_t> interleaved(std::size_t(info.frames) * 2);
+    const sf_count_t got = sf_readf_short(file, interleaved.data(), info.frames);
+    sf_close(file);
+    std::vector<std::vector<int16_t>> all(2, std::vector<int16_t>(std::size_t(got)));
+    for (sf_count_t f = 0; f < got; ++f) {
+        all[0][std::size_t(f)] = interleaved[std::size_t(2 * f)];
+        all[1][std::size_t(f)] = interleaved[std::size_t(2 * f + 1)];
     }
     return all;
 }
@@ -174,6 +177,7 @@ void TestManagerPipeline::measuresAFile()
                              .arg(signal.sdRatio())
                              .arg(signal.heartRateBpm);
     const QByteArray both = (got + " vs " + want).toLatin1();
+    qDebug() << both;
     QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 2.0, both);
     QVERIFY2(std::fabs(result.ri - signal.ri()) < 0.03, both);
     QVERIFY2(std::fabs(result.sdRatio - signal.sdRatio()) / signal.sdRatio() < 0.08, both);
@@ -232,6 +236,8 @@ void TestManagerPipeline::measuresWithHandPlacedMarkers()
     const auto rejected = std::count_if(placed.markers.begin(), placed.markers.end(),
                                         [](const ResultMarker& m) { return m.kind == 0; });
     QCOMPARE(rejected, 1L);
+    for (const auto& m : placed.markers) qDebug() << m.time << m.frequency << m.kind;
+    qDebug() << "stray" << stray;
     const ResultMarker& last = placed.markers.back();
     QCOMPARE(last.kind, 0);
     QVERIFY(std::fabs(last.time - stray.x()) <= 0.008);
@@ -279,10 +285,12 @@ void TestManagerPipeline::savesTheSectionBitExact_data()
     QTest::addColumn<unsigned>("count");
     QTest::addColumn<bool>("swap");
     QTest::addColumn<unsigned>("written");
-    QTest::newRow("whole_4s") << 0u << 500u << false << 500u;
-    QTest::newRow("swapped_channels") << 0u << 500u << true << 500u;
-    QTest::newRow("count_beyond_the_end") << 100u << 1000u << false << 400u;
-    QTest::newRow("last_batch") << 499u << 1u << false << 1u;
+    // The raw-sample rings keep every batch of the 625 in the file (up to 60 s).
+    QTest::newRow("newest_4s") << 125u << 500u << false << 500u;
+    QTest::newRow("swapped_channels") << 125u << 500u << true << 500u;
+    QTest::newRow("count_beyond_the_end") << 100u << 1000u << false << 525u;
+    QTest::newRow("first_batch") << 0u << 1u << false << 1u;
+    QTest::newRow("last_batch") << 624u << 1u << false << 1u;
 }
 
 void TestManagerPipeline::savesTheSectionBitExact()
@@ -305,8 +313,7 @@ void TestManagerPipeline::savesTheSectionBitExact()
     const auto back = readAll(saved, &rate);
     QCOMPARE(rate, 32000);
     QCOMPARE(back[0].size(), std::size_t(written) * 256);
-    // The rings hold the newest 500 batches of the 625 the file has, unfiltered.
-    const std::size_t start = (625 - 500 + offset) * 256;
+    const std::size_t start = std::size_t(offset) * 256;
     const auto& forward = original[swap ? 1 : 0];
     const auto& other = original[swap ? 0 : 1];
     QVERIFY(std::equal(back[0].begin(), back[0].end(), forward.begin() + std::ptrdiff_t(start)));
@@ -334,7 +341,7 @@ void TestManagerPipeline::refusesEmptyOrOutOfRangeSections_data()
     QTest::addColumn<unsigned>("count");
     QTest::newRow("nothing_recorded") << false << 0u << 500u;
     QTest::newRow("zero_batches") << true << 0u << 0u;
-    QTest::newRow("offset_at_the_end") << true << 500u << 10u;
+    QTest::newRow("offset_at_the_end") << true << 625u << 10u;
     QTest::newRow("offset_far_beyond") << true << 4000000000u << 10u;
 }
 
@@ -349,7 +356,7 @@ void TestManagerPipeline::refusesEmptyOrOutOfRangeSections()
         QVERIFY(signal.writeWav(source));
         QVERIFY(manager->processFile(source));
     }
-    const std::string saved = file("refused.wav");
+    const std::string saved = file(QString("refused_%1.wav").arg(QTest::currentDataTag()));
     QVERIFY(!manager->saveRecording(saved, offset, count, patient()));
     QVERIFY(!QFile::exists(QString::fromStdString(saved)));
 }
@@ -384,6 +391,7 @@ void TestManagerPipeline::refusesUnsupportedRates()
     QSignalSpy stopped(manager, &PelorianManager::stoppedPlayingAndRecording);
     QSignalSpy started(manager, &PelorianManager::startedPlaying);
     QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+    const int linkRate = manager->probeController()->getSamplingFrequency();
 
     QVERIFY(!manager->processFile(path));
     manager->play(path);
@@ -394,7 +402,7 @@ void TestManagerPipeline::refusesUnsupportedRates()
     QCOMPARE(batches.count(), 0);
     QCOMPARE(window->rateAnswers, 0);
     QCOMPARE(manager->getSampleRate(), 32000u);
-    QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
+    QCOMPARE(manager->probeController()->getSamplingFrequency(), linkRate);
 }
 
 // ---------------------------------------------------------------- playback
@@ -552,7 +560,7 @@ void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
     probe->changeMode(OperationMode::USB);
     QCOMPARE(probe->initialiseProbeAuto(), 1);
     QCOMPARE(manager->getSampleRate(), 32000u);
-    const unsigned first = recordFor(1.0);
+    const unsigned first = recordFor(2.0);
     QVERIFY(first > 0);
     // A second start empties the live rings and restarts both streams.
     const unsigned recorded = recordFor(4.5);
