@@ -1,5 +1,7 @@
 #include "pointsplot.h"
 
+#include "internal/batchedspectrocurve.h"
+
 #include <QResizeEvent>
 
 #include <qwt_color_map.h>
@@ -38,9 +40,9 @@ double PointsPlot::sanitizeColorRange(double range)
 PointsPlot::PointsPlot(const QString& title, double colorRange, QWidget* parent, PlotPalette palette)
     : PelorianPlot(title, parent), palette_(palette), colorRange_(sanitizeColorRange(colorRange))
 {
-    upper_ = new QwtPlotSpectroCurve(QStringLiteral("I"));
-    lower_ = new QwtPlotSpectroCurve(QStringLiteral("Q"));
-    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+    upper_ = new BatchedSpectroCurve(QStringLiteral("I"));
+    lower_ = new BatchedSpectroCurve(QStringLiteral("Q"));
+    for (BatchedSpectroCurve* curve : {upper_, lower_}) {
         auto* map = new QwtLinearColorMap(QwtColorMap::RGB);
         applyColormap(map);
         curve->attach(this);
@@ -54,6 +56,16 @@ PointsPlot::PointsPlot(const QString& title, double colorRange, QWidget* parent,
 }
 
 PointsPlot::~PointsPlot() = default;
+
+const QwtPlotSpectroCurve* PointsPlot::upperCurve() const
+{
+    return upper_;
+}
+
+const QwtPlotSpectroCurve* PointsPlot::lowerCurve() const
+{
+    return lower_;
+}
 
 const std::vector<std::map<double, double>>& PointsPlot::columns(PointsPlotChannel channel) const
 {
@@ -120,7 +132,7 @@ void PointsPlot::updateCurves()
     replot();
 }
 
-void PointsPlot::updateChannelCurve(QwtPlotSpectroCurve* curve, QVector<QwtPoint3D>& points,
+void PointsPlot::updateChannelCurve(BatchedSpectroCurve* curve, QVector<QwtPoint3D>& points,
                                     const std::vector<double>& time,
                                     const std::vector<std::map<double, double>>& columns, double sign)
 {
@@ -130,7 +142,7 @@ void PointsPlot::updateChannelCurve(QwtPlotSpectroCurve* curve, QVector<QwtPoint
     for (size_t i = 0; i < columns.size() && i < time.size(); ++i)
         for (const auto& [frequency, power] : columns[i])
             points.append(QwtPoint3D(time[i], sign * frequency, colourValue(power)));
-    curve->setSamples(points);
+    curve->setPoints(points);
 }
 
 int PointsPlot::colormapGroup(const QString& name)
@@ -159,7 +171,7 @@ void PointsPlot::applyColormap(QwtLinearColorMap* map) const
 void PointsPlot::setColormap(const QString& name)
 {
     colormapName_ = name;
-    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+    for (BatchedSpectroCurve* curve : {upper_, lower_}) {
         auto* map = new QwtLinearColorMap(QwtColorMap::RGB);
         applyColormap(map);
         curve->setColorMap(map);
@@ -178,7 +190,7 @@ void PointsPlot::setPrintMode(bool on)
     if (on == isPrintMode())
         return;
     setPrintModeFlag(on);
-    for (QwtPlotSpectroCurve* curve : {upper_, lower_}) {
+    for (BatchedSpectroCurve* curve : {upper_, lower_}) {
         if (on) {
             curve->setColorMap(newPrintColormap());
         } else {

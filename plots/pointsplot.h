@@ -12,6 +12,7 @@
 #include <vector>
 
 class QwtLinearColorMap;
+class BatchedSpectroCurve;
 class QwtPlotSpectroCurve;
 class QResizeEvent;
 
@@ -53,8 +54,8 @@ public:
     const std::vector<double>& timeAxis(PointsPlotChannel channel) const;
     const QVector<QwtPoint3D>& upperPoints() const { return pointsI_; }
     const QVector<QwtPoint3D>& lowerPoints() const { return pointsQ_; }
-    const QwtPlotSpectroCurve* upperCurve() const { return upper_; }
-    const QwtPlotSpectroCurve* lowerCurve() const { return lower_; }
+    const QwtPlotSpectroCurve* upperCurve() const;
+    const QwtPlotSpectroCurve* lowerCurve() const;
 
     void resizeEvent(QResizeEvent* event) override;
 
@@ -64,7 +65,7 @@ public slots:
 
 private:
     void updateCurves();
-    void updateChannelCurve(QwtPlotSpectroCurve* curve, QVector<QwtPoint3D>& points,
+    void updateChannelCurve(BatchedSpectroCurve* curve, QVector<QwtPoint3D>& points,
                             const std::vector<double>& time, const std::vector<std::map<double, double>>& columns,
                             double sign);
     void applyColormap(QwtLinearColorMap* map) const;
@@ -79,6 +80,6 @@ private:
     double colorRange_;
     QVector<QwtPoint3D> pointsI_;
     QVector<QwtPoint3D> pointsQ_;
-    QwtPlotSpectroCurve* upper_ = nullptr; // owned by the plot
-    QwtPlotSpectroCurve* lower_ = nullptr; // owned by the plot
+    BatchedSpectroCurve* upper_ = nullptr; // owned by the plot
+    BatchedSpectroCurve* lower_ = nullptr; // owned by the plot
 };

@@ -247,10 +247,15 @@ private slots:
             return image.pixelColor(origin + QPoint(qRound(plot->canvasMap(QwtPlot::xBottom).transform(seconds)),
                                                     qRound(plot->canvasMap(QwtPlot::yLeft).transform(hz))));
         };
+        // Dots take the colour map's table entry, within half a level of the exact colour.
         const QColor expected = QColor(plot->upperCurve()->colorMap()->rgb(QwtInterval(0, 1), 0.5));
-        QCOMPARE(pixel(-2, 1200), expected);
-        QCOMPARE(pixel(-2, -600), expected);
-        QVERIFY(pixel(-2, 1500) != expected);
+        auto near = [&](const QColor& c) {
+            return std::abs(c.red() - expected.red()) <= 2 && std::abs(c.green() - expected.green()) <= 2
+                   && std::abs(c.blue() - expected.blue()) <= 2;
+        };
+        QVERIFY(near(pixel(-2, 1200)));
+        QVERIFY(near(pixel(-2, -600)));
+        QVERIFY(!near(pixel(-2, 1500)));
         // The zero baseline is drawn in dark grey.
         QCOMPARE(pixel(-2, 0), QColor(100, 100, 100));
     }
