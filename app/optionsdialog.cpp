@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
@@ -46,8 +47,11 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsValues values, OptionsDialo
     m_ui->btnResetColorRange->setIcon(colorizeIcon(QStringLiteral(":/images/reset.png"), m_context.iconColour));
 
     const QRegularExpression facilityPart(QStringLiteral("[A-Za-z0-9 ]+"));
-    for (QComboBox* combo : {m_ui->comboDistrict, m_ui->comboSubdistrict, m_ui->comboInstitution})
+    for (QComboBox* combo : {m_ui->comboDistrict, m_ui->comboSubdistrict, m_ui->comboInstitution}) {
         combo->setValidator(new QRegularExpressionValidator(facilityPart, combo));
+        // An editable combo shows its line edit, so the hint has to be on that.
+        combo->lineEdit()->setPlaceholderText(combo->placeholderText());
+    }
     m_ui->lineEditSerialNumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z_0-9]+")), this));
     m_ui->lineEditOperator->setValidator(

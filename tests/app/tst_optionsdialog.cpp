@@ -146,6 +146,8 @@ private slots:
         QVERIFY(!child<QWidget>(dialog, "gBoxPalette")->isVisible());
         QVERIFY(!child<QWidget>(dialog, "lineEditDistrict")->isVisible());
         QVERIFY(!child<QToolButton>(dialog, "btnResetColorRange")->icon().isNull());
+        QCOMPARE(child<QComboBox>(dialog, "comboDistrict")->lineEdit()->placeholderText(), QStringLiteral("Select or type..."));
+        QCOMPARE(child<QComboBox>(dialog, "comboSubdistrict")->lineEdit()->placeholderText(), QStringLiteral("optional"));
         const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QCOMPARE(child<QLabel>(dialog, "lblLoggingDirectory")->text(), appData);
         QCOMPARE(dialog.values().loggingDirectory, appData);
