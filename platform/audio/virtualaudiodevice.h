@@ -30,7 +30,7 @@ public:
 class VirtualAudioDevice {
 public:
     virtual ~VirtualAudioDevice() = default;
-    /// Name, channel counts, latencies, rate; the back end fills hostApiName.
+    /// Name, channel counts, latencies, rate; an empty hostApiName becomes audioHostApiName().
     virtual AudioDeviceInfo info() const = 0;
     /// Whether the device is attached now (read at each back-end initialisation).
     virtual bool present() const { return true; }

@@ -7,3 +7,5 @@ pelorian_add_test(tst_bluetoothframer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_blue
   LIBS pelorian_probe TIMEOUT 60)
 pelorian_add_test(tst_probecomms SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probecomms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pseudoterminal.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)
+pelorian_add_test(tst_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scripteddevice.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)

@@ -8,17 +8,17 @@
 
 namespace {
 
-// One cycle's shape, 0 at the diastolic end and 1 at the systolic peak: a quick rise over
-// the first 15 % of the cycle, then an exponential run-off back towards diastole.
+// One cycle's shape, 0 at the diastolic end and 1 at the systolic peak: a rounded rise over
+// the first 30 % of the cycle and a slower rounded run-off back to diastole, as an umbilical
+// artery's flow looks.
 double cycleShape(double phase)
 {
-    constexpr double rise = 0.15;
+    constexpr double rise = 0.3;
     if (phase < rise) {
         const double s = std::sin(M_PI / 2.0 * phase / rise);
         return s * s;
     }
-    const double x = (phase - rise) / (1.0 - rise);
-    return (std::exp(-4.0 * x) - std::exp(-4.0)) / (1.0 - std::exp(-4.0));
+    return 0.5 * (1.0 + std::cos(M_PI * (phase - rise) / (1.0 - rise)));
 }
 
 } // namespace

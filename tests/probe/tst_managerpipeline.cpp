@@ -178,6 +178,9 @@ void TestManagerPipeline::measuresAFile()
                              .arg(signal.heartRateBpm);
     const QByteArray both = (got + " vs " + want).toLatin1();
     qDebug() << both;
+    { double smax=0, smin=0; int nmax=0, nmin=0; for (auto& m: result.markers) { if (m.kind==1) {smax+=m.frequency; ++nmax;} else {smin+=m.frequency; ++nmin;} }
+      qDebug() << "S" << smax/nmax << "D" << smin/nmin;
+      auto env = manager->getFileEnvelopes()[signal.reversed ? 1 : 0]; double mx=0, mn=1e9, sum=0; for (float v: env) {mx=std::max<double>(mx,v); mn=std::min<double>(mn,v); sum+=v;} qDebug() << "env max" << mx << "min" << mn << "mean" << sum/env.size(); }
     QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 2.0, both);
     QVERIFY2(std::fabs(result.ri - signal.ri()) < 0.03, both);
     QVERIFY2(std::fabs(result.sdRatio - signal.sdRatio()) / signal.sdRatio() < 0.08, both);
@@ -220,8 +223,9 @@ void TestManagerPipeline::measuresWithHandPlacedMarkers()
     std::vector<QPointF> markers;
     for (const ResultMarker& m : automatic.markers)
         markers.emplace_back(m.time, m.frequency);
-    const QPointF stray((automatic.markers[4].time + automatic.markers[5].time) / 2.0,
-                        (automatic.markers[4].frequency + automatic.markers[5].frequency) / 2.0);
+    // The stray point sits just after a trough and a little above it, so it reads as a
+    // second trough in a row, and the first of the two stays.
+    const QPointF stray(automatic.markers[5].time + 0.05, automatic.markers[5].frequency + 40.0);
     markers.push_back(stray);
     markers.emplace_back(-1.0, -300.0);
     std::reverse(markers.begin(), markers.end());
@@ -482,8 +486,10 @@ unsigned TestManagerPipeline::recordFor(double seconds)
 {
     QSignalSpy started(manager, &PelorianManager::startedRecording);
     QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
-    if (!manager->startRecording())
+    if (!manager->startRecording()) {
+        qDebug() << "start failed";
         return 0;
+    }
     if (started.count() != 1 || !manager->isRecording())
         return 0;
     QElapsedTimer clock;
@@ -498,6 +504,7 @@ unsigned TestManagerPipeline::recordFor(double seconds)
     manager->stop();
     QTest::qWait(20); // the last queued batch signals
     const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    qDebug() << "recorded" << recorded << "quality" << quality << lengths.count();
     if (quality <= 0.0 || lengths.isEmpty() || lengths.last().at(0).toUInt() != recorded)
         return 0;
     return recorded;
@@ -510,6 +517,7 @@ void TestManagerPipeline::checkRecording(unsigned recorded, double seconds, unsi
     QVERIFY2(recorded >= 125 * (seconds - 0.6) && recorded <= 125 * (seconds + 0.3),
              qPrintable(QString("%1 batches in %2 s").arg(recorded).arg(seconds)));
     const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
+    qDebug() << "live" << live.ri << live.pi << live.sdRatio << live.heartRate;
     QVERIFY2(std::fabs(live.ri - expectedRi) < 0.05,
              qPrintable(QString("%1 Hz: RI %2, expected %3").arg(rate).arg(live.ri).arg(expectedRi)));
     QVERIFY(std::fabs(live.heartRate - 140.0) < 3.0);

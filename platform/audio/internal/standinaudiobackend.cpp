@@ -29,7 +29,8 @@ AudioError StandInAudioBackend::initialize()
         if (!device->present())
             continue;
         AudioDeviceInfo info = device->info();
-        info.hostApiName = audioHostApiName();
+        if (info.hostApiName.isEmpty())
+            info.hostApiName = audioHostApiName();
         listed_.push_back({device, info});
     }
     initialised_ = true;
