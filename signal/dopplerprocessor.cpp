@@ -149,8 +149,8 @@ DopplerProcessor::DopplerProcessor(int size)
     hann.resize(count);
     for (std::size_t k = 0; k < count; ++k)
         hann[k] = hannFactor(k, count);
-    for (auto* v : {&hilbertRe, &hilbertIm, &hilbertOut, &separatedI, &separatedQ, &imaginaryI,
-                    &imaginaryQ, &savedI, &savedQ, &frameA, &frameB})
+    for (auto* v : {&hilbertOut, &separatedI, &separatedQ, &imaginaryI,
+                    &imaginaryQ, &frameA, &frameB})
         v->assign(count, 0.0f);
     spectrumI.assign(count / 2 + 1, 0.0f);
     spectrumQ.assign(count / 2 + 1, 0.0f);
@@ -222,28 +222,33 @@ void DopplerProcessor::hilbert(const std::vector<float>& x, std::vector<float>& 
 {
     requireLength(x, n);
     requireLength(out, n);
-    std::copy_n(x.begin(), n, hilbertRe.begin());
-    std::copy_n(out.begin(), n, hilbertIm.begin());
-    forwardFft(hilbertRe, hilbertIm, false);
+    // The same steps as forwardFft, the phase shift and inverseFft, worked directly in the
+    // plans' buffers to spare four copies per batch.
+    for (int k = 0; k < n; ++k) {
+        inputBuffer[k][0] = x[std::size_t(k)];
+        inputBuffer[k][1] = out[std::size_t(k)];
+    }
+    fftwf_execute(forwardPlan);
     // Positive frequencies times -j, negative ones times +j; bin 0 and, for even N, the
     // Nyquist bin carry no phase and are cleared.
     for (int k = 0; k < n; ++k) {
-        float& re = hilbertRe[std::size_t(k)];
-        float& im = hilbertIm[std::size_t(k)];
-        const float oldRe = re;
+        const float re = outputBuffer[k][0];
+        const float im = outputBuffer[k][1];
         if (k == 0 || 2 * k == n) {
-            re = 0.0f;
-            im = 0.0f;
+            inputBuffer[k][0] = 0.0f;
+            inputBuffer[k][1] = 0.0f;
         } else if (2 * k < n) {
-            re = im;
-            im = -oldRe;
+            inputBuffer[k][0] = im;
+            inputBuffer[k][1] = -re;
         } else {
-            re = -im;
-            im = oldRe;
+            inputBuffer[k][0] = -im;
+            inputBuffer[k][1] = re;
         }
     }
-    inverseFft(hilbertRe, hilbertIm, false);
-    std::copy_n(hilbertRe.begin(), n, out.begin());
+    fftwf_execute(backwardPlan);
+    const float scale = float(n);
+    for (int k = 0; k < n; ++k)
+        out[std::size_t(k)] = outputBuffer[k][0] / scale;
 }
 
 void DopplerProcessor::checkBatch(const std::vector<float>& i, const std::vector<float>& q) const
@@ -266,10 +271,8 @@ void DopplerProcessor::separateDirections(std::vector<float>& i, std::vector<flo
     checkBatch(i, q);
     windowInPlace(i);
     windowInPlace(q);
-    if (wallThump) {
-        onePoleFilterInPlace(i, 0.0025f, 0);
-        onePoleFilterInPlace(q, 0.0025f, 0);
-    }
+    if (wallThump)
+        onePoleFilterPairInPlace(i, q, 0.0025f, 0);
     std::fill(hilbertOut.begin(), hilbertOut.end(), 0.0f);
     hilbert(q, hilbertOut);
     std::copy(hilbertOut.begin(), hilbertOut.end(), q.begin());
@@ -288,12 +291,11 @@ void DopplerProcessor::processSamples(std::vector<float>& i, std::vector<float>&
                           noiseThreshold, confidenceDigits, minRun);
         return;
     }
-    std::copy(i.begin(), i.end(), savedI.begin());
-    std::copy(q.begin(), q.end(), savedQ.begin());
-    processBlock(i, q, maxFreqI, maxFreqQ, peaksI, peaksQ, binWidth, wallThump, AnalyseOnly,
-                 noiseThreshold, confidenceDigits, minRun, false);
-    std::copy(savedI.begin(), savedI.end(), i.begin());
-    std::copy(savedQ.begin(), savedQ.end(), q.begin());
+    // Analysed on copies, so the caller's samples come back exactly as they went in.
+    std::copy(i.begin(), i.end(), frameA.begin());
+    std::copy(q.begin(), q.end(), frameB.begin());
+    processBlock(frameA, frameB, maxFreqI, maxFreqQ, peaksI, peaksQ, binWidth, wallThump,
+                 AnalyseOnly, noiseThreshold, confidenceDigits, minRun, false);
 }
 
 void DopplerProcessor::processOverlapped(std::vector<float>& i, std::vector<float>& q,

@@ -80,13 +80,11 @@ private:
 
     // Scratch storage sized once here so that the per-batch path never allocates.
     std::vector<float> hann;                      // N window factors
-    std::vector<float> hilbertRe, hilbertIm;      // N each
     std::vector<float> hilbertOut;                // N
     std::vector<float> separatedI, separatedQ;    // N each: windowed separated frames
     std::vector<float> imaginaryI, imaginaryQ;    // N each
     std::vector<float> spectrumI, spectrumQ;      // N/2 + 1 each
-    std::vector<float> savedI, savedQ;            // N each: the caller's samples in AnalyseOnly
-    std::vector<float> frameA, frameB;            // N each: the overlapped frames
+    std::vector<float> frameA, frameB;            // N each: the frames actually processed
 };
 
 /// One-sided power spectrum of N/2 + 1 bins, scaled by 1/N^2; bins 1 .. N/2 - 1 add the

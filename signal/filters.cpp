@@ -19,26 +19,62 @@ void applyHannWindow(std::vector<float>& x)
         x[k] *= hannFactor(k, x.size());
 }
 
+namespace {
+struct OnePole {
+    float a = 0.0f;
+    float b = 0.0f;
+    float c = 0.0f;
+};
+
+OnePole onePoleCoefficients(float cutoff, int mode)
+{
+    OnePole f;
+    f.a = static_cast<float>(std::exp(-2.0 * M_PI * double(cutoff)));
+    if (mode == 1) {
+        f.b = 1.0f - f.a;
+    } else if (mode == 0) {
+        f.b = (1.0f + f.a) * 0.5f;
+        f.c = -f.b;
+    }
+    return f;
+}
+}
+
 void onePoleFilterInPlace(std::vector<float>& x, float cutoff, int mode)
 {
     if (x.empty())
         return;
-    const float a = static_cast<float>(std::exp(-2.0 * M_PI * double(cutoff)));
-    float b = 0.0f;
-    float c = 0.0f;
-    if (mode == 1) {
-        b = 1.0f - a;
-    } else if (mode == 0) {
-        b = (1.0f + a) * 0.5f;
-        c = -b;
-    }
+    const OnePole f = onePoleCoefficients(cutoff, mode);
     float previousInput = x[0];
     float previousOutput = x[0];
     for (std::size_t k = 1; k < x.size(); ++k) {
         const float input = x[k];
-        previousOutput = c * previousInput + b * input + a * previousOutput;
+        previousOutput = f.c * previousInput + f.b * input + f.a * previousOutput;
         previousInput = input;
         x[k] = previousOutput;
+    }
+}
+
+void onePoleFilterPairInPlace(std::vector<float>& x1, std::vector<float>& x2, float cutoff, int mode)
+{
+    if (x1.size() != x2.size() || x1.empty()) {
+        onePoleFilterInPlace(x1, cutoff, mode);
+        onePoleFilterInPlace(x2, cutoff, mode);
+        return;
+    }
+    // Two independent recursions in one loop, so each hides the other's latency.
+    const OnePole f = onePoleCoefficients(cutoff, mode);
+    float in1 = x1[0], out1 = x1[0];
+    float in2 = x2[0], out2 = x2[0];
+    for (std::size_t k = 1; k < x1.size(); ++k) {
+        const float next1 = x1[k];
+        const float next2 = x2[k];
+        out1 = f.c * in1 + f.b * next1 + f.a * out1;
+        out2 = f.c * in2 + f.b * next2 + f.a * out2;
+        in1 = next1;
+        in2 = next2;
+        x1[k] = out1;
+        x2[k] = out2;
     }
 }
 

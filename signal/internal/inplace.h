@@ -17,6 +17,8 @@ void powerPeaksInto(const std::vector<float>& power, unsigned short count, float
                     PowerPeaks& out);
 
 void onePoleFilterInPlace(std::vector<float>& x, float cutoff, int mode);
+/// The same filter on two channels at once.
+void onePoleFilterPairInPlace(std::vector<float>& x1, std::vector<float>& x2, float cutoff, int mode);
 
 /// The detection confidence with `digits` nines (0.999 for 3); 0 gives 0.9, -1 gives 0.8.
 float confidenceFromDigits(int digits);

@@ -1,4 +1,5 @@
 #include "filters.h"
+#include "internal/inplace.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void hannWindow();
     void onePole_data();
     void onePole();
+    void onePolePairMatchesSingle();
     void notchDesign();
     void fourPoleStepMatchesCascade();
 };
@@ -68,6 +70,19 @@ void TestFilters::onePole()
         const float b = (1.0f + a) * 0.5f;
         QCOMPARE(y[1], -b * 10.0f + b * 10.0f + a * 10.0f);
     }
+}
+
+void TestFilters::onePolePairMatchesSingle()
+{
+    std::vector<float> a(257), b(257);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        a[k] = float(std::sin(0.37 * double(k)) * 3000.0);
+        b[k] = float(std::cos(1.13 * double(k)) * 1000.0 + 40.0);
+    }
+    std::vector<float> pairA = a, pairB = b;
+    onePoleFilterPairInPlace(pairA, pairB, 0.0025f, 0);
+    QVERIFY(pairA == onePoleFilter(a, 0.0025f, 0));
+    QVERIFY(pairB == onePoleFilter(b, 0.0025f, 0));
 }
 
 void TestFilters::notchDesign()
