@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "appsettings.h"
+
 #include "clock.h"
 #include "doublemap.h"
 
@@ -54,6 +56,7 @@ public:
     StandInWindow(AppStyle style, QWidget* parent)
         : QWidget(parent)
         , m_style(std::move(style))
+        , m_settings(std::make_unique<AppSettings>(QStringLiteral("settings.json")))
     {
         report(QStringLiteral("constructed with default style %1").arg(m_style.name.isNull() && !m_style.window.isValid()));
         answerBoxes();
@@ -110,6 +113,7 @@ private:
     }
 
     AppStyle m_style;
+    std::unique_ptr<AppSettings> m_settings; // as the main window's, loaded before the log opens
 };
 
 struct ChildRun
@@ -223,8 +227,9 @@ private slots:
         QVERIFY2(images.startsWith(m_dir.filePath(QStringLiteral("tmp/"))), qPrintable(images));
         QVERIFY(!QDir(images).exists());
 
+        // The version, the start-up time, and the settings saved by the window's destructor.
         const QStringList lines = fileLines(logPath(logDir));
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: Info: App version:  1\\.14\\.0\\.250404$"))
                      .match(lines[0])
                      .hasMatch(),
@@ -236,6 +241,31 @@ private slots:
                      .hasMatch(),
                  qPrintable(lines[1]));
         QVERIFY(run.logLines.contains(lines[0]));
+        const auto settingsSaved = [](const QString& line) {
+            return line.contains(QLatin1String(": Debug: Updated settings file:"));
+        };
+        // The first load saved the file before the log opened: on standard output only.
+        const auto versionLine = std::find(run.logLines.begin(), run.logLines.end(), lines[0]);
+        QVERIFY(std::any_of(run.logLines.begin(), versionLine, settingsSaved));
+        QVERIFY(settingsSaved(lines[2]));
+    }
+
+    void damagedSettingsWarningReachesTheLog()
+    {
+        const QString appData = m_dir.filePath(QStringLiteral("data/NOLU/Pelorian_v1"));
+        QVERIFY(QDir().mkpath(appData));
+        QFile settings(appData + QStringLiteral("/settings.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("{\"FirstRun\": fal");
+        settings.close();
+
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/damaged"));
+        QCOMPARE(runChild("normal", logDir).exitCode, 3);
+        const QStringList lines = fileLines(logPath(logDir));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].contains(QLatin1String(": Warning: ")) && lines[0].contains(QLatin1String("settings.json.bad")),
+                 qPrintable(lines[0]));
+        QVERIFY(QFile::exists(appData + QStringLiteral("/settings.json.bad")));
     }
 
     void secondRunOfTheDay()
@@ -244,16 +274,16 @@ private slots:
         QCOMPARE(runChild("normal", logDir).exitCode, 3);
         QCOMPARE(runChild("normal", logDir).exitCode, 3);
         const QStringList lines = fileLines(logPath(logDir));
-        QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines.size(), 8);
         QCOMPARE(lines[3], QString());
-        QVERIFY(lines[4].contains(QLatin1String("App version:")));
+        QCOMPARE(lines[4], QString());
+        QVERIFY(lines[5].contains(QLatin1String("App version:")));
     }
 
     void emptyLoggingDirectory()
     {
         QCOMPARE(runChild("normal", QString()).exitCode, 3);
-        QCOMPARE(fileLines(logPath(m_dir.filePath(QStringLiteral("data/NOLU/Pelorian_v1")))).size(), 2);
+        QCOMPARE(fileLines(logPath(m_dir.filePath(QStringLiteral("data/NOLU/Pelorian_v1")))).size(), 3);
     }
 
     void fatalPath_data()
