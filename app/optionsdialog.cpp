@@ -1,8 +1,8 @@
 #include "optionsdialog.h"
 
-#include "styleimagecache.h"
 #include "printers.h"
 #include "prompter.h"
+#include "styleimagecache.h"
 #include "ui_optionsdialog.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
