@@ -19,6 +19,8 @@ std::vector<Peak> detectPeaks(const std::vector<float>& envelopeA,
                               const std::vector<float>& envelopeB, double samplePeriod,
                               int window, bool useA)
 {
+    if (!(samplePeriod > 0.0))
+        throw std::invalid_argument("detectPeaks: the sample period must be above 0 s");
     const std::vector<float>& envelope = useA ? envelopeA : envelopeB;
     const int n = int(envelope.size());
     const int half = window / 2;
@@ -35,6 +37,8 @@ std::vector<Peak> detectPeaks(const std::vector<float>& envelopeA,
     for (int k = half + 1; k < n; ++k)
         sum += y[std::size_t(k)];
     const float mean = static_cast<float>(sum / double(n - half - 1));
+    if (!std::isfinite(mean))
+        throw std::runtime_error("Not enough Peaks detected");
     const float threshold = float(int(mean));
 
     const auto spreadBegin = y.begin() + half + 1;
@@ -122,6 +126,10 @@ bool findMaximaInRun(const std::vector<float>& x, const std::vector<float>& y, i
             t2 = static_cast<float>((-2.0 * a2 - std::sqrt(d)) / (6.0 * a3));
         }
         const float t = g(t1) >= g(t2) ? t1 : t2;
+        // A nearly flat cubic puts its stationary points arbitrarily far away; those lie
+        // outside any envelope (and outside int).
+        if (!(std::fabs(t) < 1e6f))
+            continue;
         const int index = int(float(first + int(k) - 1) + t);
         const float value = g(t);
         // A stationary point of the cubic far from the run can lie outside the envelope;
@@ -245,10 +253,11 @@ void insertTroughs(std::vector<Peak>& peaks, const std::vector<float>& x,
                 const std::vector<double> c =
                     polyFit(x, y, unsigned(start), unsigned(int(window * 0.5)), 2, nullptr);
                 const float vertex = static_cast<float>(-c[1] / (2.0 * c[2]));
-                const int index = int(std::round(vertex));
                 // Only a fit that opens upwards has a minimum, and only one strictly
                 // between the maxima separates them.
-                if (c[2] > 0.0 && index > left && index < right) {
+                const bool inside = c[2] > 0.0 && vertex > float(left) && vertex < float(right);
+                const int index = inside ? int(std::round(vertex)) : lowest;
+                if (inside && index > left && index < right) {
                     const double v = vertex;
                     const float value = static_cast<float>(c[0] + c[1] * v + c[2] * v * v);
                     trough = Peak{index, value > 0.0f ? value : 1.0f, false};

@@ -65,6 +65,9 @@ QString gestationalAgeText(double weeksDays, bool longForm)
 QDate eddFromGestationalAge(double decimalWeeks)
 {
     const double days = snapToWhole((40.0 - decimalWeeks) * 7.0);
+    // No pregnancy lasts a million days; beyond that (or NaN) there is no date to give.
+    if (!(std::fabs(days) < 1e6))
+        return QDate();
     return currentDate().addDays(static_cast<qint64>(days));
 }
 

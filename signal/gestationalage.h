@@ -23,7 +23,8 @@ double gestationalAge(const PatientDetails& p); ///< of p.sessionDate and p.edd
 /// "32weeks, 4days" (long) or "32w, 4d" (short) for weeks.days 32.4.
 QString gestationalAgeText(double weeksDays, bool longForm);
 
-/// The EDD for a gestational age in decimal weeks measured today.
+/// The EDD for a gestational age in decimal weeks measured today; a null date for a
+/// value that is not a number or absurdly large.
 QDate eddFromGestationalAge(double decimalWeeks);
 
 /// Age reached today, e.g. "36 years 9 months", "1 year 1 month", "30 years".
