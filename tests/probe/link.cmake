@@ -11,3 +11,5 @@ pelorian_add_test(tst_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scripteddevice.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)
 pelorian_add_test(tst_probesupervision SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probesupervision.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messageboxcloser.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)
+pelorian_add_test(tst_probelinkdialogs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probelinkdialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/messageboxcloser.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)

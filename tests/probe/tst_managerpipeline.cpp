@@ -570,7 +570,7 @@ void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
     // A second start empties the live rings and restarts both streams.
     const unsigned recorded = recordFor(4.5, &quality);
     QVERIFY(quality > 0.0);
-    checkRecording(recorded, 4.5, 32000);
+    try { checkRecording(recorded, 4.5, 32000); } catch (const std::exception& e) { qDebug() << "THROW" << e.what(); auto env = manager->getRecordedEnvelopes(0, 100000); for (std::size_t k = 0; k < env[0].size(); k += 10) qDebug() << k << env[0][k] << env[1][k]; throw; }
     probe->closeConnection();
 }
 
