@@ -135,10 +135,9 @@ Probe::Probe(int mode, QObject* parent) : QIODevice(parent)
 
 Probe::~Probe()
 {
-    // The link's close sequence emits portClosed; nothing of the half-destroyed probe may run.
-    m_comms->disconnect(this);
-    m_comms->disconnect(m_probelink);
-    disconnect(m_comms, nullptr, this, nullptr);
+    // The link's close sequence emits portClosed; nothing of the half-destroyed probe (nor any
+    // other receiver) may run while the link is torn down.
+    m_comms->disconnect();
     stopStreaming();
     closeStream(false);
     close();
