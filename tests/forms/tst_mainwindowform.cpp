@@ -118,6 +118,8 @@ private slots:
     void shortcutReachesOneSlot();
     void fonts_data();
     void fonts();
+    void sizes_data();
+    void sizes();
 
     void dockFeatures();
     void iconsAndSheetImagesLoad();
@@ -842,6 +844,61 @@ void TestMainWindowForm::fonts()
     QCOMPARE(widget->font().bold(), bold);
     if (!family.isEmpty())
         QCOMPARE(QFontInfo(widget->font()).family(), family);
+}
+
+void TestMainWindowForm::sizes_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("maximum");
+    QTest::addColumn<QSizePolicy::Policy>("horizontal");
+    QTest::addColumn<QSizePolicy::Policy>("vertical");
+
+    const int u = QWIDGETSIZE_MAX;
+    using P = QSizePolicy;
+    auto row = [](const char* name, QSize min, QSize max, P::Policy h, P::Policy v) {
+        QTest::newRow(name) << QString::fromLatin1(name) << min << max << h << v;
+    };
+    row("centralWidget", {0, 0}, {u, u}, P::Minimum, P::Minimum);
+    row("btnOpen", {0, 0}, {u, u}, P::Preferred, P::MinimumExpanding);
+    row("btnAuxTool", {0, 0}, {u, u}, P::Preferred, P::Fixed);
+    row("btnMute", {0, 0}, {30, 30}, P::Minimum, P::Fixed);
+    row("sliderVolume", {30, 20}, {120, 20}, P::Expanding, P::Fixed);
+    row("lblPatientLabel", {0, 0}, {220, u}, P::Preferred, P::Maximum);
+    row("lblDobValue", {0, 0}, {200, u}, P::Preferred, P::Minimum);
+    row("lblEddLabel", {0, 0}, {70, u}, P::Preferred, P::Minimum);
+    row("tabWidgetResultType", {0, 0}, {u, 35}, P::MinimumExpanding, P::Preferred);
+    row("progressBar_QI", {0, 30}, {u, u}, P::Minimum, P::Fixed);
+    row("frameWavePlot", {400, 100}, {u, u}, P::Ignored, P::Ignored);
+    row("recordedScrollBar", {0, 12}, {u, 12}, P::Expanding, P::Maximum);
+    row("btnSwapChannels", {0, 0}, {30, 60}, P::Minimum, P::Fixed);
+    row("btnViewmode", {0, 0}, {u, u}, P::Minimum, P::Fixed);
+    row("frameNomogramPlot", {200, 0}, {250, u}, P::Preferred, P::Ignored);
+    row("frame_results", {0, 0}, {u, 80}, P::Expanding, P::Maximum);
+    row("audio_widget", {100, 100}, {u, 200}, P::MinimumExpanding, P::Maximum);
+    row("btnShowHideResultHistory", {30, 130}, {u, u}, P::Ignored, P::MinimumExpanding);
+    row("widget_sidebar", {0, 0}, {510, u}, P::Minimum, P::Minimum);
+    row("tableView", {320, 0}, {500, u}, P::Expanding, P::MinimumExpanding);
+    row("tabControls", {0, 0}, {500, u}, P::Preferred, P::Expanding);
+    row("ctrl_boxFrequency", {0, 33}, {u, u}, P::Fixed, P::Fixed);
+    row("label_touchAutoResult", {0, 50}, {u, u}, P::MinimumExpanding, P::Preferred);
+    row("widget_console", {0, 0}, {u, u}, P::Minimum, P::Expanding);
+}
+
+void TestMainWindowForm::sizes()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, maximum);
+    QFETCH(QSizePolicy::Policy, horizontal);
+    QFETCH(QSizePolicy::Policy, vertical);
+
+    const QWidget* widget = find<QWidget>(objectName);
+    QVERIFY(widget);
+    QCOMPARE(widget->minimumSize(), minimum);
+    QCOMPARE(widget->maximumSize(), maximum);
+    QCOMPARE(widget->sizePolicy().horizontalPolicy(), horizontal);
+    QCOMPARE(widget->sizePolicy().verticalPolicy(), vertical);
 }
 
 void TestMainWindowForm::dockFeatures()
