@@ -210,8 +210,14 @@ void TestProbeLinkEndToEnd::bluetoothAudioAt125BlocksOf128PerSecond()
     QElapsedTimer clock;
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 2000, 5000);
+    // Wall-clock rate, loosely (a loaded machine delays the event loop), then the exact account:
+    // every 1 ms frame carries 16 samples per channel, 8 frames make one block of 128.
     const double perSecond = (counter.blocks - first) * 1000.0 / clock.elapsed();
-    QVERIFY2(perSecond > 90 && perSecond < 160, qPrintable(QString::number(perSecond)));
+    QVERIFY2(perSecond > 60 && perSecond < 200, qPrintable(QString::number(perSecond)));
+    const int blocks = counter.blocks;
+    const int expected = int(sim->framesSent() / 8);
+    QVERIFY2(blocks <= expected && blocks >= expected - 20,
+             qPrintable(QStringLiteral("%1 blocks for %2 frames").arg(blocks).arg(sim->framesSent())));
     QCOMPARE(counter.wrongSize.load(), 0);
     QVERIFY(counter.nonZero > counter.blocks / 2);
     QVERIFY(!probe.controller()->isBluetoothDataRateLow());
