@@ -67,12 +67,12 @@ const QwtPlotSpectroCurve* PointsPlot::lowerCurve() const
     return lower_;
 }
 
-const std::vector<std::map<double, double>>& PointsPlot::columns(PointsPlotChannel channel) const
+const std::vector<doubleMap>& PointsPlot::columns(PointsPlotChannel channel) const
 {
     return channel == ChannelQ ? columnsQ_ : columnsI_;
 }
 
-std::vector<std::map<double, double>>& PointsPlot::channelColumns(PointsPlotChannel channel)
+std::vector<doubleMap>& PointsPlot::channelColumns(PointsPlotChannel channel)
 {
     return channel == ChannelQ ? columnsQ_ : columnsI_;
 }
@@ -96,9 +96,9 @@ void PointsPlot::resetBuffers()
     }
 }
 
-void PointsPlot::addSample(const std::map<double, double>& values, PointsPlotChannel channel)
+void PointsPlot::addSample(const doubleMap& values, PointsPlotChannel channel)
 {
-    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    std::vector<doubleMap>& window = channelColumns(channel);
     if (!window.empty()) {
         std::rotate(window.begin(), window.begin() + 1, window.end());
         window.back() = values;
@@ -106,7 +106,7 @@ void PointsPlot::addSample(const std::map<double, double>& values, PointsPlotCha
     requestReplot();
 }
 
-void PointsPlot::addSamples(const std::vector<std::map<double, double>>& values, PointsPlotChannel channel)
+void PointsPlot::addSamples(const std::vector<doubleMap>& values, PointsPlotChannel channel)
 {
     appendToWindow(channelColumns(channel), values.cbegin(), values.cend());
     requestReplot();
@@ -134,7 +134,7 @@ void PointsPlot::updateCurves()
 
 void PointsPlot::updateChannelCurve(BatchedSpectroCurve* curve, QVector<QwtPoint3D>& points,
                                     const std::vector<double>& time,
-                                    const std::vector<std::map<double, double>>& columns, double sign)
+                                    const std::vector<doubleMap>& columns, double sign)
 {
     const int capacity = points.capacity();
     points.clear();

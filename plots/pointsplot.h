@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pelorianplot.h"
+#include "doublemap.h"
 #include "plotchannel.h"
 #include "plotpalette.h"
 
@@ -8,7 +9,6 @@
 
 #include <qwt_point_3d.h>
 
-#include <map>
 #include <vector>
 
 class QwtLinearColorMap;
@@ -50,7 +50,7 @@ public:
     /// First palette index of the colour group the name selects (grey for unknown names).
     static int colormapGroup(const QString& name);
 
-    const std::vector<std::map<double, double>>& columns(PointsPlotChannel channel) const;
+    const std::vector<doubleMap>& columns(PointsPlotChannel channel) const;
     const std::vector<double>& timeAxis(PointsPlotChannel channel) const;
     const QVector<QwtPoint3D>& upperPoints() const { return pointsI_; }
     const QVector<QwtPoint3D>& lowerPoints() const { return pointsQ_; }
@@ -60,23 +60,23 @@ public:
     void resizeEvent(QResizeEvent* event) override;
 
 public slots:
-    void addSample(const std::map<double, double>& values, PointsPlotChannel channel);
-    void addSamples(const std::vector<std::map<double, double>>& values, PointsPlotChannel channel);
+    void addSample(const doubleMap& values, PointsPlotChannel channel);
+    void addSamples(const std::vector<doubleMap>& values, PointsPlotChannel channel);
 
 private:
     void updateCurves();
     void updateChannelCurve(BatchedSpectroCurve* curve, QVector<QwtPoint3D>& points,
-                            const std::vector<double>& time, const std::vector<std::map<double, double>>& columns,
+                            const std::vector<double>& time, const std::vector<doubleMap>& columns,
                             double sign);
     void applyColormap(QwtLinearColorMap* map) const;
-    std::vector<std::map<double, double>>& channelColumns(PointsPlotChannel channel);
+    std::vector<doubleMap>& channelColumns(PointsPlotChannel channel);
 
     PlotPalette palette_;
     QString colormapName_ = QStringLiteral("grey");
     std::vector<double> timeI_;
-    std::vector<std::map<double, double>> columnsI_;
+    std::vector<doubleMap> columnsI_;
     std::vector<double> timeQ_;
-    std::vector<std::map<double, double>> columnsQ_;
+    std::vector<doubleMap> columnsQ_;
     double colorRange_;
     QVector<QwtPoint3D> pointsI_;
     QVector<QwtPoint3D> pointsQ_;

@@ -11,12 +11,12 @@ SpectroPlot::SpectroPlot(QCPColorMap* colourMap, QObject* parent)
     clear();
 }
 
-const std::vector<std::map<double, double>>& SpectroPlot::columns(SpectroPlotChannel channel) const
+const std::vector<doubleMap>& SpectroPlot::columns(SpectroPlotChannel channel) const
 {
     return channel == ChannelQ ? columnsQ_ : columnsI_;
 }
 
-std::vector<std::map<double, double>>& SpectroPlot::channelColumns(SpectroPlotChannel channel)
+std::vector<doubleMap>& SpectroPlot::channelColumns(SpectroPlotChannel channel)
 {
     return channel == ChannelQ ? columnsQ_ : columnsI_;
 }
@@ -32,9 +32,9 @@ uint SpectroPlot::getNumSamplesDisplayed() const
     return product > 0 ? static_cast<uint>(product) : 0u;
 }
 
-void SpectroPlot::addSample(const std::map<double, double>& values, SpectroPlotChannel channel)
+void SpectroPlot::addSample(const doubleMap& values, SpectroPlotChannel channel)
 {
-    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    std::vector<doubleMap>& window = channelColumns(channel);
     if (!window.empty()) {
         std::rotate(window.begin(), window.begin() + 1, window.end());
         window.back() = values;
@@ -42,9 +42,9 @@ void SpectroPlot::addSample(const std::map<double, double>& values, SpectroPlotC
     replotRequested_ = true;
 }
 
-void SpectroPlot::addSamples(const std::vector<std::map<double, double>>& values, SpectroPlotChannel channel)
+void SpectroPlot::addSamples(const std::vector<doubleMap>& values, SpectroPlotChannel channel)
 {
-    std::vector<std::map<double, double>>& window = channelColumns(channel);
+    std::vector<doubleMap>& window = channelColumns(channel);
     const size_t k = std::min(values.size(), window.size());
     std::rotate(window.begin(), window.begin() + k, window.end());
     std::copy(values.end() - k, values.end(), window.end() - k);

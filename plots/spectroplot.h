@@ -1,10 +1,10 @@
 #pragma once
 
+#include "doublemap.h"
 #include "plotchannel.h"
 
 #include <QObject>
 
-#include <map>
 #include <vector>
 
 class QCPColorMap;
@@ -20,15 +20,15 @@ public:
     /// The colour map belongs to its QCustomPlot; it must outlive this object.
     explicit SpectroPlot(QCPColorMap* colourMap, QObject* parent = nullptr);
 
-    const std::vector<std::map<double, double>>& columns(SpectroPlotChannel channel) const;
+    const std::vector<doubleMap>& columns(SpectroPlotChannel channel) const;
     const std::vector<double>& timeAxis(SpectroPlotChannel channel) const;
     bool isReplotRequested() const { return replotRequested_; }
     bool isSwapped() const { return swapChannels_; }
     unsigned int getBatchSize() const { return batchSize_; }
 
 public slots:
-    void addSample(const std::map<double, double>& values, SpectroPlotChannel channel);
-    void addSamples(const std::vector<std::map<double, double>>& values, SpectroPlotChannel channel);
+    void addSample(const doubleMap& values, SpectroPlotChannel channel);
+    void addSamples(const std::vector<doubleMap>& values, SpectroPlotChannel channel);
     void setPointsPerSecond(uint numPoints);
     void setSecondsToDisplay(float seconds);
     void setBatchSize(uint bsize);
@@ -40,13 +40,13 @@ public slots:
     void clear();
 
 private:
-    std::vector<std::map<double, double>>& channelColumns(SpectroPlotChannel channel);
+    std::vector<doubleMap>& channelColumns(SpectroPlotChannel channel);
     void resizeColourMap();
 
     std::vector<double> timeI_;
-    std::vector<std::map<double, double>> columnsI_;
+    std::vector<doubleMap> columnsI_;
     std::vector<double> timeQ_;
-    std::vector<std::map<double, double>> columnsQ_;
+    std::vector<doubleMap> columnsQ_;
     QCPColorMap* colourMap_;
     float size_ = 0;
     unsigned int pointsPerSecond_ = 125;
