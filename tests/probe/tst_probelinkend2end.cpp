@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -68,6 +69,10 @@ private slots:
     void bluetoothAudioAt125BlocksOf128PerSecond();
     void bluetoothRepliesSurviveSplitting();
     void bluetoothUnplugAndReconnect();
+    void usbReplyFaults_data();
+    void usbReplyFaults();
+    void silentProbeStreamsZeros();
+    void bluetoothLowDataRateCountsAsLost();
 
 private:
     std::unique_ptr<ProbeSimulator> startSimulator(ProbeSimulator::Mode mode);
@@ -258,6 +263,91 @@ void TestProbeLinkEndToEnd::bluetoothUnplugAndReconnect()
     probe.attemptReconnection();
     QVERIFY(probe.isConnected());
     QCOMPARE(status.last().first().toBool(), true);
+}
+
+void TestProbeLinkEndToEnd::usbReplyFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("synchronised");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("none") << "" << true << "" << "";
+    QTest::newRow("short_param") << "shortparam" << false << "Sync command processing error:" << "";
+    QTest::newRow("split") << "split" << true << "" << "";
+    QTest::newRow("err_to_all") << "err" << false << "ERR" << "";
+    QTest::newRow("oversize") << "oversize" << false << "" << "Cleared reply buffer, size was";
+}
+
+void TestProbeLinkEndToEnd::usbReplyFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, synchronised);
+    QFETCH(QString, console);
+    QFETCH(QString, log);
+    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QVERIFY(sim);
+    ProbeSimulator::Faults& f = sim->faults();
+    f.shortParam = fault == QLatin1String("shortparam");
+    f.splitReplies = fault == QLatin1String("split");
+    f.errorToAll = fault == QLatin1String("err");
+    f.oversizeReplies = fault == QLatin1String("oversize");
+    Probe probe(0);
+    QCOMPARE(probe.initialiseProbeAuto(), 1);
+    ProbeComms* comms = probe.controller();
+    QSignalSpy synced(comms, &ProbeComms::synchronised);
+    QSignalSpy logs(comms, &ProbeComms::logMsg);
+    QSignalSpy errors(comms, &ProbeComms::cmdError);
+    comms->synchronise();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->commands().contains(QStringLiteral("r")), 5000);
+    if (synchronised) {
+        QTRY_COMPARE_WITH_TIMEOUT(synced.count(), 1, 5000);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(synced.count(), 0);
+    }
+    if (!console.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(comms->console()->toPlainText().contains(console), 3000);
+    if (!log.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(logs.begin(), logs.end(), [&log](const QList<QVariant>& args) {
+                                     return args.first().toString().startsWith(log);
+                                 }),
+                                 3000);
+    }
+    if (fault == QLatin1String("err"))
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() && errors.last().first().toBool(), 3000);
+}
+
+void TestProbeLinkEndToEnd::silentProbeStreamsZeros()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QVERIFY(sim);
+    sim->faults().silence = true;
+    Probe probe(0);
+    QCOMPARE(probe.initialiseProbeAuto(), 1);
+    BlockCounter counter;
+    counter.expectedSize = 256;
+    QVERIFY(probe.startStreaming(&countBlock, 256, &counter));
+    QTRY_VERIFY_WITH_TIMEOUT(counter.blocks >= 20, 5000);
+    probe.stopStreaming();
+    QCOMPARE(counter.nonZero.load(), 0);
+}
+
+void TestProbeLinkEndToEnd::bluetoothLowDataRateCountsAsLost()
+{
+    auto sim = startSimulator(ProbeSimulator::Mode::BT);
+    QVERIFY(sim);
+    sim->faults().lowDataRate = true;
+    Probe probe(0);
+    probe.changeMode(OperationMode::BT);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "connectToBTport", Q_ARG(SettingsDialog::Settings, bluetoothPortSettings())));
+    QVERIFY(probe.isConnected());
+    // About 8 kB a second: four low seconds in a row mark the link dead.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.controller()->isBluetoothDataRateLow(), 10000);
+    QSignalSpy status(&probe, &Probe::portStatusChanged);
+    QVERIFY(QMetaObject::invokeMethod(&probe, "updateProbeStatus"));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.first().first().toBool(), false);
+    QVERIFY(!probe.isConnected());
 }
 
 QTEST_MAIN(TestProbeLinkEndToEnd)
