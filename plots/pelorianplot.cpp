@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <qwt_picker_machine.h>
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_magnifier.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_picker.h>
@@ -48,6 +49,8 @@ PelorianPlot::PelorianPlot(const QString& title, QWidget* parent)
     baseline_->attach(this);
 
     setAutoFillBackground(false);
+    if (auto* plotCanvas = qobject_cast<QwtPlotCanvas*>(canvas()))
+        plotCanvas->setPaintAttribute(QwtPlotCanvas::BackingStore, false);
     setAxisScale(QwtPlot::xBottom, -secondsDisplayed_, 0, 1);
     setAxisScale(QwtPlot::xTop, -secondsDisplayed_, 0, 1);
     setFrequencyRange(1.0f);
