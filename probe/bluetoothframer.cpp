@@ -12,7 +12,7 @@ void BluetoothFramer::takeReplies(Result& result)
             return;
         const int length = close - open - 1;
         if (length > kMaxReply) {
-            // Not a reply: its bytes stay for the split, which drops them as an oversize piece.
+            // Not a reply: its bytes stay for the split, which drops them as an oversize fragment.
             from = close + 1;
             continue;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // Splits the Bluetooth data-mode byte stream into command replies (between 0xFC and 0xFD) and
-// two-channel 8-bit audio frames (separated by 0xFF), keeping unfinished pieces for the next read.
+// two-channel 8-bit audio frames (separated by 0xFF), keeping unfinished fragments for the next read.
 // Bounded: a reply of at most 598 bytes, an unfinished reply tail of at most 600 bytes, kept
 // fragments of at most 32 bytes, at most 2000 buffered bytes after each read. GUI thread.
 

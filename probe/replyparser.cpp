@@ -64,11 +64,11 @@ void storeText(char (&field)[N], const QByteArray& text)
     std::memcpy(field, text.constData(), std::min<size_t>(N, static_cast<size_t>(text.size())));
 }
 
-// The values of the status record: the piece after the first colon, cut at every comma.
+// The values of the status record: the text after the first colon, cut at every comma.
 QList<QByteArray> statusValues(const QByteArray& reply)
 {
-    const QList<QByteArray> pieces = reply.split(':');
-    return pieces.size() < 2 ? QList<QByteArray>() : pieces[1].split(',');
+    const QList<QByteArray> parts = reply.split(':');
+    return parts.size() < 2 ? QList<QByteArray>() : parts[1].split(',');
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void TestBluetoothFramer::chunks_data()
                                             << QList<QByteArray>{} << 0;
     QTest::newRow("wrong_frame_size_kept") << QList<QByteArray>{FF + frame(20) + FF + frame(31) + FF} << 32 << 0
                                            << QList<QByteArray>{} << 20 + 1 + 31;
-    QTest::newRow("oversize_piece_dropped") << QList<QByteArray>{frame(2000)} << 32 << 0 << QList<QByteArray>{} << 0;
+    QTest::newRow("oversize_fragment_dropped") << QList<QByteArray>{frame(2000)} << 32 << 0 << QList<QByteArray>{} << 0;
     QTest::newRow("empty_read") << QList<QByteArray>{QByteArray()} << 32 << 0 << QList<QByteArray>{} << 0;
 }
 

@@ -206,9 +206,9 @@ void ProbeSimulator::handleCommandGap()
     bytes.swap(m_commandBytes);
     QList<QByteArray> commands;
     if (m_options.mode == Mode::BT) {
-        for (const QByteArray& piece : bytes.split('\r'))
-            if (piece.startsWith("RECDM "))
-                commands.append(piece.mid(6));
+        for (const QByteArray& line : bytes.split('\r'))
+            if (line.startsWith("RECDM "))
+                commands.append(line.mid(6));
     } else {
         commands.append(bytes);
     }

@@ -26,7 +26,7 @@ public:
 
     struct Faults {
         bool shortParam = false;      // "param:" records of 20 values
-        bool splitReplies = false;    // every reply arrives in two pieces
+        bool splitReplies = false;    // every reply arrives in two parts
         bool oversizeReplies = false; // replies far beyond the link's limits
         bool lowDataRate = false;     // Bluetooth: a quarter of the frames
         bool errorToAll = false;      // "ERR" to every command

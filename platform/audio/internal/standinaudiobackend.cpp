@@ -244,7 +244,7 @@ QString StandInAudioBackend::errorText(AudioError error) const
     case kAudioSampleFormatNotSupported: return QStringLiteral("Sample format not supported");
     case kAudioBadIODeviceCombination: return QStringLiteral("Illegal combination of I/O devices");
     case kAudioBufferTooSmall: return QStringLiteral("Buffer too small");
-    case kAudioNullCallback: return QStringLiteral("No callback routine specified");
+    case kAudioNullCallback: return QStringLiteral("No callback routine");
     case kAudioBadStreamPtr: return QStringLiteral("Invalid stream pointer");
     case kAudioDeviceUnavailable: return QStringLiteral("Device unavailable");
     case kAudioStreamIsStopped: return QStringLiteral("Stream is stopped");
