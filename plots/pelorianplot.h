@@ -80,8 +80,6 @@ private slots:
 protected:
     void setPrintModeFlag(bool on) { printMode_ = on; }
     void clearReplotRequest() { replotRequested_ = false; }
-    QwtPlotMarker* maxLine() const { return maxLine_.get(); }
-    QwtPlotMarker* minLine() const { return minLine_.get(); }
 
 private:
     enum class LineKind { Maximum, Minimum };
