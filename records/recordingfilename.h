@@ -1,0 +1,15 @@
+#pragma once
+
+#include "patientdetails.h"
+
+#include <QString>
+
+/// A text made safe to be part of a file name in a folder of ours: path separators and
+/// control characters are dropped, and so are leading dots. Every other character stays
+/// as it is (an outside program receives such names and may rely on "_" and "#").
+QString fileNamePart(const QString& text);
+
+/// "%1_%2_%3.%4": the patient's folder (blanks as "_", dots removed, then fileNamePart;
+/// "No_Name" for a patient without any details), today as "yyyyMMdd", the time now as
+/// "HHmmss" and the extension. Names recordings and the report's PDF. GUI thread.
+QString recordingFileName(const PatientDetails& patient, const QString& extension);

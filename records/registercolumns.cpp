@@ -1,0 +1,87 @@
+#include "registercolumns.h"
+
+#include "ricurves.h"
+
+const QVector<RegisterColumn> kRegisterColumns{
+    {1, 0, QStringLiteral("Examination Date & Time")},
+    {2, 1, QStringLiteral("Folder No.")},
+    {3, 2, QStringLiteral("Name")},
+    {4, 3, QStringLiteral("Surname")},
+    {5, 4, QStringLiteral("ID/Passport No.")},
+    {6, 5, QStringLiteral("HPRN No.")},
+    {7, -1, QStringLiteral("Age (years)")},
+    {8, 6, QStringLiteral("Date of Birth")},
+    {9, -1, QStringLiteral("Gestational Age (weeks & days)")},
+    {10, 7, QStringLiteral("Est. Date of Delivery")},
+    {11, 8, QStringLiteral("Symphysis Fundal height (cm)")},
+    {12, 9, QStringLiteral("Previous Exam?")},
+    {13, 10, QStringLiteral("Resistance Index")},
+    {14, 11, QStringLiteral("Fetal Heart Rate")},
+    {15, 12, QStringLiteral("Pulsatility Index")},
+    {16, 13, QStringLiteral("SD Ratio")},
+    {17, -1, QStringLiteral("Risk Class")},
+    {18, -1, QStringLiteral("Risk Color")},
+    {19, 14, QStringLiteral("Outcome")},
+    {20, 15, QStringLiteral("Notes")},
+};
+
+QString registerSubsetName(int subset)
+{
+    switch (subset) {
+    case AllPatients:
+        return QStringLiteral("All data");
+    case HighRiOnly:
+        return QStringLiteral("High RI only");
+    case NormalOnly:
+        return QStringLiteral("Normal only");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
+bool registerSubsetTakes(int subset, int riskClass)
+{
+    // A result without a measurement is neither high nor normal: only "all" takes it.
+    switch (subset) {
+    case AllPatients:
+        return true;
+    case HighRiOnly:
+        return riskClass > int(RiskClass::Normal);
+    case NormalOnly:
+        return riskClass == int(RiskClass::Normal);
+    default:
+        return false;
+    }
+}
+
+QString riskClassText(int riskClass)
+{
+    switch (RiskClass(riskClass)) {
+    case RiskClass::Normal:
+        return QStringLiteral("Normal Result");
+    case RiskClass::Between75thAnd95th:
+        return QStringLiteral("Between 75th and 95th Percentile");
+    case RiskClass::AtOrAbove95th:
+        return QStringLiteral("On or above 95th Percentile");
+    case RiskClass::UnknownGa:
+        return QStringLiteral("RI >= %1 (Unknown GA)").arg(kUnknownGaRiThreshold, 0, 'f', 2);
+    case RiskClass::RiAtLeastOne:
+        return QStringLiteral("RI >= 1");
+    }
+    return QString();
+}
+
+QString riskColourWord(int riskClass)
+{
+    switch (RiskClass(riskClass)) {
+    case RiskClass::Normal:
+        return QStringLiteral("Green");
+    case RiskClass::Between75thAnd95th:
+    case RiskClass::UnknownGa:
+        return QStringLiteral("Yellow");
+    case RiskClass::AtOrAbove95th:
+    case RiskClass::RiAtLeastOne:
+        return QStringLiteral("Red");
+    }
+    return QString();
+}

@@ -1,0 +1,280 @@
+// DatabaseExporter::writeRegister: the register workbook, its "Data" sheet and file.
+#include "databaseexporter.h"
+
+#include "clock.h"
+#include "datahistorymodel.h"
+#include "internal/registerstatistics.h"
+#include "internal/xlsxdocument.h"
+#include "outcome.h"
+#include "recordingfilename.h"
+#include "registercolumns.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace {
+
+// Columns of the results query (DataHistoryModel); the sessions query shares the first ten.
+enum SourceColumn {
+    kDateTime = 0,
+    kFolder = 1,
+    kName = 2,
+    kSurname = 3,
+    kIdNumber = 4,
+    kHprn = 5,
+    kDateOfBirth = 6,
+    kEdd = 7,
+    kSymphysisFundal = 8,
+    kPrevExam = 9,
+    kRi = 10,
+    kHeartRate = 11,
+    kPi = 12,
+    kSdRatio = 13,
+    kOutcome = 14,
+    kNote = 15,
+};
+
+XlsxFormat centred(const QString& numberFormat = QString())
+{
+    XlsxFormat f;
+    f.hAlign = XlsxFormat::HCentre;
+    f.vAlign = XlsxFormat::VCentre;
+    f.numberFormat = numberFormat;
+    return f;
+}
+
+XlsxFormat numberFormat(const QString& pattern)
+{
+    XlsxFormat f;
+    f.numberFormat = pattern;
+    return f;
+}
+
+/// A value of the database as its own type: numbers as numbers, text always as text (a
+/// note beginning with "=" stays a note), nothing as an empty cell.
+void writeValue(XlsxDocument& document, int row, int column, const QVariant& value,
+                const XlsxFormat& format = XlsxFormat())
+{
+    if (value.isNull() || !value.isValid()) {
+        document.writeBlank(row, column, format);
+        return;
+    }
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        document.writeNumber(row, column, value.toDouble(), format);
+        break;
+    default:
+        document.writeString(row, column, value.toString(), format);
+        break;
+    }
+}
+
+QDate storedDate(const QVariant& value)
+{
+    return QDate::fromString(value.toString(), QStringLiteral("yyyy-MM-dd"));
+}
+
+void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const QDate& from, const QDate& to,
+                   const QString& province, const QString& district, const QString& site)
+{
+    document.setRowHeight(1, 30);
+    document.mergeCells(QStringLiteral("C1:T1"));
+    document.writeString(1, 3, QStringLiteral("Pelorian Register"), formats.title);
+    document.mergeCells(QStringLiteral("A1:B1"));
+    document.writeString(1, 1, QStringLiteral("*To filter columns, select Row 3 and press CTRL+SHIFT+L"),
+                         formats.note);
+
+    document.setRowHeight(2, 20);
+    const char* labels[] = {"Date range: from", "to:", "Province:", "District:", "Site:"};
+    for (int i = 0; i < 5; ++i)
+        document.writeString(2, 1 + 2 * i, QString::fromLatin1(labels[i]), formats.label);
+    document.writeDate(2, 2, from, formats.value);
+    document.writeDate(2, 4, to, formats.value);
+    document.writeString(2, 6, province, formats.value);
+    document.writeString(2, 8, district, formats.value);
+    document.writeString(2, 10, site, formats.value);
+
+    for (const RegisterColumn& column : kRegisterColumns)
+        document.writeString(3, column.column, column.title, formats.header);
+
+    document.setColumnWidth(1, 20, 15);
+    document.setColumnWidth(1, 1, 20);
+    document.setColumnWidth(2, 2, 17);
+    document.setColumnWidth(3, 4, 15);
+    document.setColumnWidth(7, 7, 9);
+    document.setColumnWidth(12, 12, 9);
+    document.setColumnWidth(13, 16, 10);
+    document.setColumnWidth(17, 17, 32.5);
+    document.setColumnWidth(18, 18, 15);
+    document.setColumnWidth(19, 19, 15);
+    document.setColumnWidth(20, 20, 30);
+}
+
+} // namespace
+
+QString DatabaseExporter::registerFolder(bool silent)
+{
+    if (silent) {
+        if (!silentFolder)
+            silentFolder = std::make_unique<QTemporaryDir>();
+        return silentFolder->isValid() ? silentFolder->path() + QLatin1Char('/') : QString();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/Pelorian Registers/");
+}
+
+void DatabaseExporter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
+                                         bool wholeNumbers)
+{
+    auto value = [this, sourceRow](int column) { return historyModel->index(sourceRow, column).data(); };
+
+    writeValue(document, row, 2, value(kFolder), centred());
+    if (anonymise) {
+        document.writeString(row, 3, QStringLiteral("Jane"));
+        document.writeString(row, 4, QStringLiteral("Doe"));
+    } else {
+        writeValue(document, row, 3, value(kName));
+        writeValue(document, row, 4, value(kSurname));
+    }
+    writeValue(document, row, 5, value(kIdNumber));
+    writeValue(document, row, 6, value(kHprn));
+    const QDate dob = storedDate(value(kDateOfBirth));
+    const double years = dob.isValid() ? std::floor(formatAge(dob).toDouble()) : 0.0;
+    document.writeNumber(row, 7, years, centred());
+    document.writeDate(row, 8, dob);
+    document.writeString(row, 9, formatGestationalAge(g), centred(QStringLiteral("0.0")));
+    document.writeDate(row, 10, storedDate(value(kEdd)));
+    const QString sfFormat = wholeNumbers ? QStringLiteral("0") : QString();
+    writeValue(document, row, 11, value(kSymphysisFundal), centred(sfFormat));
+    writeValue(document, row, 12, value(kPrevExam), centred(sfFormat));
+}
+
+void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& rows, const QDate& from,
+                                       const QDate& to, int subset, bool anonymise, int* nextRow)
+{
+    historyModel->refreshResults();
+    proxyModel->setSourceModel(historyModel);
+    proxyModel->sort(kDateTime, Qt::DescendingOrder);
+    const int n = proxyModel->rowCount();
+    for (int r = 0; r < n; ++r) {
+        const int source = proxyModel->mapToSource(proxyModel->index(r, 0)).row();
+        auto value = [this, source](int column) { return historyModel->index(source, column).data(); };
+
+        // "yyyy-MM-dd HH:mm:ss"; a result saved without a time keeps its session's date.
+        const QString stamp = value(kDateTime).toString();
+        const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH:mm:ss"));
+        const float ri = value(kRi).toFloat();
+        const double g = gestationalAge(date, storedDate(value(kEdd)));
+        const int c = riskClass(ri, g);
+        if (!registerSubsetTakes(subset, c) || !date.isValid() || date < from || date > to)
+            continue;
+
+        const int row = (*nextRow)++;
+        rows.append(float(g), c, date);
+        document.writeString(row, 1,
+                             time.isValid() ? QDateTime(date, time).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                                            : date.toString(QStringLiteral("yyyy-MM-dd")));
+        writePatientCells(document, row, source, g, anonymise, true);
+        writeValue(document, row, 13, value(kRi), numberFormat(QStringLiteral("0.00")));
+        writeValue(document, row, 14, value(kHeartRate), numberFormat(QStringLiteral("0")));
+        writeValue(document, row, 15, value(kPi), numberFormat(QStringLiteral("0.00")));
+        writeValue(document, row, 16, value(kSdRatio), numberFormat(QStringLiteral("0.00")));
+        const QString classText = riskClassText(c);
+        if (!classText.isEmpty()) {
+            document.writeString(row, 17, classText);
+            document.writeString(row, 18, riskColourWord(c));
+        }
+        const QString outcome = outcomeText(value(kOutcome).toInt());
+        document.writeString(row, 19, outcome.isEmpty() ? QStringLiteral("Invalid") : outcome);
+        writeValue(document, row, 20, value(kNote));
+    }
+}
+
+void DatabaseExporter::writeSessionRows(XlsxDocument& document, RegisterRows& rows, const QDate& from,
+                                        const QDate& to, bool anonymise, int* nextRow)
+{
+    historyModel->refreshSessionsWithoutResult();
+    proxyModel->setSourceModel(historyModel);
+    proxyModel->sort(kDateTime, Qt::DescendingOrder);
+    const int n = proxyModel->rowCount();
+    const QString space = QStringLiteral(" ");
+    for (int r = 0; r < n; ++r) {
+        const int source = proxyModel->mapToSource(proxyModel->index(r, 0)).row();
+        auto value = [this, source](int column) { return historyModel->index(source, column).data(); };
+
+        const QDate date = storedDate(value(kDateTime));
+        if (!date.isValid() || date < from || date > to)
+            continue;
+        const double g = gestationalAge(date, storedDate(value(kEdd)));
+        const int row = (*nextRow)++;
+        rows.append(float(g), kNotObtainedClass, date);
+        document.writeString(row, 1, date.toString(QStringLiteral("yyyy-MM-dd")));
+        writePatientCells(document, row, source, g, anonymise, false);
+        for (int column : {13, 14, 15, 16, 20})
+            document.writeString(row, column, space);
+        document.writeString(row, 17, QStringLiteral("Pelorian attempted but not obtained."));
+        document.writeString(row, 18, QStringLiteral("Grey"));
+        document.writeString(row, 19, QStringLiteral("N/A"));
+    }
+}
+
+QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, QString district, QString site,
+                                        int subset, bool silent, bool anonymise)
+{
+    XlsxDocument document;
+    const RegisterFormats formats = makeRegisterFormats();
+    writeDataHead(document, formats, from, to, province, district, site);
+
+    RegisterRows rows;
+    int nextRow = 4;
+    writeResultRows(document, rows, from, to, subset, anonymise, &nextRow);
+    writeSessionRows(document, rows, from, to, anonymise, &nextRow);
+    document.renameSheet(QStringLiteral("Sheet1"), QStringLiteral("Data"));
+
+    writeStatisticsSheets(document, rows, {from, to, province, district, site, registerSubsetName(subset)}, formats);
+
+    document.setDocumentProperty(QStringLiteral("title"), QStringLiteral("Pelorian Register"));
+    document.setDocumentProperty(QStringLiteral("subject"), site);
+    document.setDocumentProperty(QStringLiteral("creator"), QStringLiteral("NOLU-IS"));
+    document.setDocumentProperty(QStringLiteral("company"), QStringLiteral("NOLU"));
+    document.setDocumentProperty(QStringLiteral("category"), QStringLiteral("Register"));
+    document.setDocumentProperty(QStringLiteral("keywords"), QStringLiteral("Pelorian, Register"));
+    document.setDocumentProperty(QStringLiteral("description"),
+                                 QStringLiteral("Auto-generated by the Pelorian software."));
+    document.moveSheet(QStringLiteral("Statistics per day"), document.sheetNames().size() - 1);
+    document.selectSheet(QStringLiteral("Data"));
+
+    // The site is typed by the examiner: it may not lead the file out of the registers folder.
+    const QString folder = registerFolder(silent);
+    const QString fileName = QStringLiteral("PelorianRegister_") + fileNamePart(site) + QLatin1Char('_')
+                             + currentDate().toString(QStringLiteral("ddMMyy")) + QStringLiteral(".xlsx");
+    const bool saved = !folder.isEmpty() && QDir().mkpath(folder) && document.saveAs(folder + fileName);
+    // Nothing may later upload or delete a file that this call did not write.
+    registerPath = saved ? folder + fileName : QString();
+
+    if (!silent) {
+        if (saved) {
+            qDebug() << "Done writing to excel file.";
+            QDesktopServices::openUrl(QUrl::fromLocalFile(registerPath));
+            accept();
+        } else {
+            QMessageBox::warning(nullptr, QStringLiteral("Error"),
+                                 QStringLiteral("Writing to excel file unsuccessful!\n Close file and try again."));
+        }
+    }
+    return registerPath;
+}

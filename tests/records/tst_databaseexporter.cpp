@@ -1,0 +1,556 @@
+#include "databaseexporter.h"
+#include "messageboxanswerer.h"
+#include "peloriandatabase.h"
+#include "registerworkbookreader.h"
+
+#include "clock.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+/// Records the files that the code under test asks the desktop to open.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestDatabaseExporter : public QObject
+{
+    Q_OBJECT
+
+    const QDate kToday{2024, 6, 15};
+    const QDate kFrom{2024, 6, 10};
+    const QDate kTo{2024, 6, 14};
+
+    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PelorianDatabase> db;
+    OpenedFiles opened;
+
+    struct Exam {
+        QString folder;
+        QDate date;
+        std::optional<int> eddInDays; ///< EDD this many days after the examination; none: no EDD
+        std::optional<double> ri;     ///< none: a session without a result
+        QTime time{9, 15, 0};
+        QString note;
+        int outcome = 0;
+        QDate dateOfBirth{1990, 3, 20};
+    };
+
+    void add(const Exam& exam)
+    {
+        const AddResult patient = db->addPatient(exam.folder, "NAME" + exam.folder, "SURNAME" + exam.folder,
+                                                 exam.dateOfBirth, "ID" + exam.folder, "H" + exam.folder, 1);
+        QVERIFY2(patient.success, qPrintable(patient.message));
+        const QDate edd = exam.eddInDays ? exam.date.addDays(*exam.eddInDays) : QDate();
+        const AddResult session = db->addSession(patient.id, exam.date, edd, "LMP", 31.0);
+        QVERIFY2(session.success, qPrintable(session.message));
+        if (!exam.ri)
+            return;
+        const AddResult result = db->addResult(session.id, exam.folder + ".wav", exam.time, *exam.ri, 1.234, 4.5,
+                                               140.0, exam.note, exam.outcome, "OP", "INST", "SN", "1.14", 2.5, 3);
+        QVERIFY2(result.success, qPrintable(result.message));
+    }
+
+    /// The fixture of most tests, between kFrom and kTo; F8 and F9 lie outside.
+    void addFixture()
+    {
+        auto exam = [](QString folder, QDate date, std::optional<int> edd, std::optional<double> ri) {
+            Exam e;
+            e.folder = folder;
+            e.date = date;
+            e.eddInDays = edd;
+            e.ri = ri;
+            return e;
+        };
+        Exam f1 = exam("F1", kFrom, 56, 0.78); // 32w0d, class 2
+        f1.note = "=1+1";
+        f1.outcome = 1;
+        add(f1);
+        Exam f2 = exam("F2", kFrom.addDays(1), 56, 0.60); // class 0, no outcome chosen
+        f2.note = "ok";
+        f2.outcome = -1;
+        add(f2);
+        add(exam("F3", kFrom.addDays(2), 300, 1.05));          // unknown GA, class 4
+        add(exam("F4", kFrom.addDays(3), std::nullopt, 0.75)); // no EDD: class 3
+        Exam f5 = exam("F5", kTo, 56, 0.0);                     // no measurement
+        f5.time = QTime(10, 0, 0);
+        add(f5);
+        Exam f6 = exam("F6", kTo, 56, 0.60); // saved without a time
+        f6.time = QTime();
+        add(f6);
+        Exam f7 = exam("F7", kTo, 70, std::nullopt); // session only, 30w0d
+        f7.dateOfBirth = QDate();
+        add(f7);
+        add(exam("F8", kTo.addDays(1), 56, 0.60));
+        add(exam("F9", kFrom.addDays(-1), 56, 0.60));
+        // A row of an older schema has no outcome at all.
+        QSqlQuery query(db->database());
+        QVERIFY(query.exec("UPDATE result SET outcome=NULL WHERE filename='F3.wav'"));
+    }
+
+    QString registersFolder() const { return home.path() + "/Desktop/Pelorian Registers/"; }
+
+    std::unique_ptr<DatabaseExporter> makeExporter(const QString& province = "Gauteng")
+    {
+        return std::make_unique<DatabaseExporter>(nullptr, db.get(), province, "Central#North", "Clinic");
+    }
+
+    static QStringList column(const RegisterWorkbookReader& book, const QString& sheet, char letter)
+    {
+        QStringList values;
+        for (int row = 4; row <= book.maxRow(sheet); ++row)
+            values << book.text(sheet, QString(QLatin1Char(letter)) + QString::number(row));
+        return values;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The desktop, where registers go, lies in a private home.
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        setCurrentDateForTesting(kToday);
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        setCurrentDateForTesting(QDate());
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        db = std::make_unique<PelorianDatabase>(dir->filePath("pelorian.sqlite3"));
+        db->setVerbosity(0);
+        QVERIFY(db->upgrade());
+        opened.urls.clear();
+        QDir(registersFolder()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        db.reset();
+        dir.reset();
+    }
+
+    void riskClass_data()
+    {
+        QTest::addColumn<double>("ri");
+        QTest::addColumn<double>("g");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ri_1_no_age") << 1.0 << 0.0 << 4;
+        QTest::newRow("ri_0.7_no_age") << 0.7 << 0.0 << 3;
+        QTest::newRow("ri_0.69_no_age") << 0.69 << 0.0 << 0;
+        QTest::newRow("ri_0.68_32w") << 0.68 << 32.0 << 0;
+        QTest::newRow("ri_0.69_32w") << 0.69 << 32.0 << 1;
+        QTest::newRow("ri_0.78_32w") << 0.78 << 32.0 << 2;
+        QTest::newRow("ri_0.68_32w4d_on_32.571") << 0.68 << 32.4 << 1;
+        QTest::newRow("ri_0.764_32w4d") << 0.764 << 32.4 << 1;
+        QTest::newRow("ri_0.765_32w4d") << 0.765 << 32.4 << 2;
+        QTest::newRow("no_measurement") << 0.0 << 32.0 << -1;
+        QTest::newRow("negative_ri") << -1.0 << 0.0 << -1;
+    }
+    void riskClass()
+    {
+        QFETCH(double, ri);
+        QFETCH(double, g);
+        QFETCH(int, expected);
+        QCOMPARE(makeExporter()->riskClass(ri, g), expected);
+    }
+
+    void gestationalAge_data()
+    {
+        QTest::addColumn<int>("eddInDays");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("70_days") << 70 << 30.0;
+        QTest::newRow("67_days") << 67 << 30.3;
+        QTest::newRow("300_days") << 300 << 0.0;
+        QTest::newRow("10_days_past") << -10 << 41.3;
+    }
+    void gestationalAge()
+    {
+        QFETCH(int, eddInDays);
+        QFETCH(double, expected);
+        auto exporter = makeExporter();
+        QCOMPARE(exporter->gestationalAge(kToday, kToday.addDays(eddInDays)), expected);
+        QCOMPARE(exporter->gestationalAge(kToday, QDate()), 0.0);
+    }
+
+    void formatting()
+    {
+        auto exporter = makeExporter();
+        QCOMPARE(exporter->formatGestationalAge(30.3), QString("30w 3d"));
+        QCOMPARE(exporter->formatGestationalAge(double(38.4f)), QString("38w 4d"));
+        QCOMPARE(exporter->formatGestationalAge(double(30.3f)), QString("30w 3d"));
+        QCOMPARE(exporter->formatGestationalAge(18.0), QString("18w 0d"));
+        QCOMPARE(exporter->formatAge(kToday.addYears(-25)), QString("25.0"));
+        QCOMPARE(exporter->formatAge(kToday.addDays(1).addYears(-25)), QString("24.11"));
+        QCOMPARE(exporter->formatAge(QDate(1995, 5, 15)), QString("29.1"));
+        QCOMPARE(exporter->formatAge(QDate()), QString());
+        setCurrentDateForTesting(QDate(2023, 3, 1));
+        QCOMPARE(exporter->formatAge(QDate(2000, 2, 29)), QString("23.0"));
+        setCurrentDateForTesting(QDate(2023, 2, 28));
+        QCOMPARE(exporter->formatAge(QDate(2000, 2, 29)), QString("22.11"));
+        setCurrentDateForTesting(kToday);
+    }
+
+    void form()
+    {
+        auto exporter = makeExporter();
+        auto* ui = exporter->findChild<QComboBox*>("combo_province");
+        QCOMPARE(exporter->windowTitle(), QString("Export to Spreadsheet"));
+        QCOMPARE(ui->currentText(), QString("Gauteng"));
+        QCOMPARE(exporter->findChild<QDateEdit*>("dateEdit_to")->date(), kToday);
+        QCOMPARE(exporter->findChild<QDateEdit*>("dateEdit_from")->date(), QDate(2023, 12, 15));
+        QCOMPARE(exporter->findChild<QLineEdit*>("edit_district")->text(), QString("Central#North"));
+        QCOMPARE(exporter->findChild<QLineEdit*>("edit_site")->text(), QString("Clinic"));
+        QCOMPARE(exporter->registerPath, QString());
+        QCOMPARE(makeExporter("gauteng")->findChild<QComboBox*>("combo_province")->currentText(),
+                 QString("None selected"));
+        QCOMPARE(makeExporter("")->findChild<QComboBox*>("combo_province")->currentText(), QString("None selected"));
+
+        // The subset follows the chosen item's text; an unknown text leaves it alone.
+        auto* set = exporter->findChild<QComboBox*>("combo_set");
+        QCOMPARE(exporter->subsetName(), QString("All data"));
+        QMetaObject::invokeMethod(exporter.get(), "on_combo_set_activated", Q_ARG(QString, "Normal only"));
+        QCOMPARE(exporter->subsetName(), QString("Normal only"));
+        QMetaObject::invokeMethod(exporter.get(), "on_combo_set_activated", Q_ARG(QString, "Something else"));
+        QCOMPARE(exporter->subsetName(), QString("Normal only"));
+        set->setCurrentIndex(0);
+        QTest::keyClick(set, Qt::Key_Down);
+        QCOMPARE(exporter->subsetName(), QString("High RI only"));
+        QMetaObject::invokeMethod(exporter.get(), "on_combo_set_activated", Q_ARG(QString, "All patients"));
+        QCOMPARE(exporter->subsetName(), QString("All data"));
+    }
+
+    // The whole workbook of the fixture, as an independent reader sees it.
+    void workbook()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        const QString path = exporter->writeRegister(kFrom, kTo, "Gauteng", "Central#North", "Clinic", 0, false, false);
+        QCOMPARE(path, registersFolder() + "PelorianRegister_Clinic_150624.xlsx");
+        QCOMPARE(exporter->registerPath, path);
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(exporter->result(), int(QDialog::Accepted));
+
+        RegisterWorkbookReader book(path);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.sheets(), (QStringList{"Data", "Statistics", "Statistics per month", "Statistics per week",
+                                             "Statistics per day"}));
+        QCOMPARE(book.active(), QString("Data"));
+        QCOMPARE(book.property("title"), QString("Pelorian Register"));
+        QCOMPARE(book.property("subject"), QString("Clinic"));
+        QCOMPARE(book.property("creator"), QString("NOLU-IS"));
+        QCOMPARE(book.property("company"), QString("NOLU"));
+        QCOMPARE(book.property("category"), QString("Register"));
+        QCOMPARE(book.property("keywords"), QString("Pelorian, Register"));
+        QCOMPARE(book.property("description"), QString("Auto-generated by the Pelorian software."));
+
+        // Head of the "Data" sheet.
+        const QString data = "Data";
+        QCOMPARE(book.merged(data), (QStringList{"A1:B1", "C1:T1"}));
+        QCOMPARE(book.text(data, "C1"), QString("Pelorian Register"));
+        const QJsonObject title = book.cell(data, "C1");
+        QCOMPARE(title.value("fill").toString(), QString("282896"));
+        QCOMPARE(title.value("fontColour").toString(), QString("FFFFFF"));
+        QVERIFY(title.value("bold").toBool());
+        QCOMPARE(title.value("size").toDouble(), 16.0);
+        QCOMPARE(title.value("border").toString(), QString("dotted"));
+        QCOMPARE(book.cell(data, "A1").value("size").toDouble(), 8.0);
+        QVERIFY(book.cell(data, "A1").value("wrap").toBool());
+        QCOMPARE(book.height(data, 1), 30.0);
+        QCOMPARE(book.height(data, 2), 20.0);
+        QCOMPARE(book.text(data, "A2"), QString("Date range: from"));
+        QCOMPARE(book.cell(data, "A2").value("fill").toString(), QString("F0F0F0"));
+        QCOMPARE(book.cell(data, "A2").value("hAlign").toString(), QString("right"));
+        QCOMPARE(book.type(data, "B2"), QString("date"));
+        QCOMPARE(book.text(data, "B2"), QString("2024-06-10"));
+        QCOMPARE(book.cell(data, "B2").value("numberFormat").toString(), QString("yyyy-mm-dd"));
+        QCOMPARE(book.cell(data, "B2").value("hAlign").toString(), QString("left"));
+        QCOMPARE(book.text(data, "D2"), QString("2024-06-14"));
+        QCOMPARE(book.text(data, "F2"), QString("Gauteng"));
+        QCOMPARE(book.text(data, "H2"), QString("Central#North"));
+        QCOMPARE(book.text(data, "J2"), QString("Clinic"));
+        QCOMPARE(book.text(data, "A3"), QString("Examination Date & Time"));
+        QCOMPARE(book.text(data, "L3"), QString("Previous Exam?"));
+        QCOMPARE(book.text(data, "T3"), QString("Notes"));
+        QVERIFY(book.cell(data, "T3").value("bold").toBool());
+        // Widths as Excel stores them: the character width plus the cell padding (5/7).
+        const QList<QPair<int, double>> widths{{1, 20}, {2, 17}, {3, 15}, {5, 15}, {7, 9}, {12, 9},
+                                               {13, 10}, {16, 10}, {17, 32.5}, {18, 15}, {20, 30}};
+        for (const auto& w : widths)
+            QVERIFY2(qAbs(book.width(data, w.first) - (w.second + 5.0 / 7.0)) < 0.1, qPrintable(QString::number(w.first)));
+
+        // Rows: results newest first (a result without a time after those with one), then sessions.
+        QCOMPARE(column(book, data, 'B'), (QStringList{"F5", "F6", "F4", "F3", "F2", "F1", "F7"}));
+        QCOMPARE(column(book, data, 'A'), (QStringList{"2024-06-14 10:00", "2024-06-14", "2024-06-13 09:15",
+                                                       "2024-06-12 09:15", "2024-06-11 09:15", "2024-06-10 09:15",
+                                                       "2024-06-14"}));
+        QCOMPARE(column(book, data, 'I'), (QStringList{"32w 0d", "32w 0d", "0w 0d", "0w 0d", "32w 0d", "32w 0d",
+                                                       "30w 0d"}));
+        QCOMPARE(column(book, data, 'Q'),
+                 (QStringList{"", "Normal Result", "RI >= 0.70 (Unknown GA)", "RI >= 1", "Normal Result",
+                              "On or above 95th Percentile", "Pelorian attempted but not obtained."}));
+        QCOMPARE(column(book, data, 'R'), (QStringList{"", "Green", "Yellow", "Red", "Green", "Red", "Grey"}));
+        QCOMPARE(column(book, data, 'S'),
+                 (QStringList{"Continue routine antenatal care", "Continue routine antenatal care",
+                              "Continue routine antenatal care", "Continue routine antenatal care", "Invalid",
+                              "Refer to next level of care within 2-3 days", "N/A"}));
+
+        // Value types and formats of a result row (F1 on row 9) and a session row (F7 on row 10).
+        QCOMPARE(book.text(data, "C9"), QString("NAMEF1"));
+        QCOMPARE(book.type(data, "T9"), QString("string"));
+        QCOMPARE(book.text(data, "T9"), QString("=1+1"));
+        QCOMPARE(book.type(data, "G9"), QString("number"));
+        QCOMPARE(book.value(data, "G9").toInt(), 34);
+        QCOMPARE(book.cell(data, "G9").value("hAlign").toString(), QString("center"));
+        QCOMPARE(book.type(data, "H9"), QString("date"));
+        QCOMPARE(book.text(data, "H9"), QString("1990-03-20"));
+        QCOMPARE(book.text(data, "J9"), QString("2024-08-05"));
+        QCOMPARE(book.cell(data, "I9").value("numberFormat").toString(), QString("0.0"));
+        QCOMPARE(book.value(data, "K9").toDouble(), 31.0);
+        QCOMPARE(book.cell(data, "K9").value("numberFormat").toString(), QString("0"));
+        QCOMPARE(book.value(data, "L9").toInt(), 1);
+        QCOMPARE(book.type(data, "M9"), QString("number"));
+        QCOMPARE(book.value(data, "M9").toDouble(), 0.78);
+        QCOMPARE(book.cell(data, "M9").value("numberFormat").toString(), QString("0.00"));
+        QCOMPARE(book.cell(data, "N9").value("numberFormat").toString(), QString("0"));
+        QCOMPARE(book.value(data, "O9").toDouble(), 1.234);
+        QCOMPARE(book.value(data, "G10").toInt(), 0);
+        QCOMPARE(book.type(data, "H10"), QString("empty"));
+        QCOMPARE(book.text(data, "M10"), QString(" "));
+        QCOMPARE(book.text(data, "T10"), QString(" "));
+        QCOMPARE(book.cell(data, "K10").value("numberFormat").toString(), QString("General"));
+
+        // "Statistics": F5 (no measurement) counts in the total and its band only.
+        const QString stats = "Statistics";
+        QCOMPARE(book.merged(stats), QStringList{"A2:E2"});
+        QCOMPARE(book.text(stats, "A2"), QString("Pelorian register: Statistics "));
+        QCOMPARE(book.text(stats, "C8"), QString("All data"));
+        QCOMPARE(book.type(stats, "C11"), QString("date"));
+        QVERIFY(book.cell(stats, "A14").value("bold").toBool());
+        QVERIFY(book.cell(stats, "B15").value("italic").toBool());
+        const QList<QPair<int, int>> counts{{14, 7}, {15, 2}, {16, 1}, {17, 2}, {18, 1}, {20, 2},
+                                            {22, 5}, {23, 2}, {24, 0}, {25, 1}, {26, 1}, {28, 0}, {30, 0}};
+        for (const auto& c : counts)
+            QVERIFY2(book.value(stats, "C" + QString::number(c.first)).toInt() == c.second,
+                     qPrintable(QString("row %1").arg(c.first)));
+
+        // Period sheets: heads, the totals formulas and the rows.
+        const QString perDay = "Statistics per day";
+        QCOMPARE(book.merged(perDay), (QStringList{"A1:L1", "C3:H3"}));
+        QCOMPARE(book.text(perDay, "A1"), QString("Pelorian register: Statistics per day "));
+        QCOMPARE(book.text(perDay, "L2"), QString("All data"));
+        QCOMPARE(book.text(perDay, "C3"), QString("Data for 28-34 weeks"));
+        QCOMPARE(book.cell(perDay, "C3").value("fill").toString(), QString("DAEEF3"));
+        QCOMPARE(book.text(perDay, "E4"), QString("Abnormal (>75% + >95%)"));
+        QCOMPARE(book.type(perDay, "B5"), QString("formula"));
+        QCOMPARE(book.text(perDay, "B5"), QString("=SUM(B6:B20)"));
+        QCOMPARE(book.text(perDay, "H5"), QString("=SUM(H6:H20)"));
+        QCOMPARE(book.type(perDay, "A6"), QString("date"));
+        QCOMPARE(book.text(perDay, "A10"), QString("2024-06-14"));
+        QCOMPARE(book.maxRow(perDay), 10);
+        // 14 June: F5, F6 and F7, all at 28-34 weeks: normal F6, not obtained F7.
+        QCOMPARE(book.value(perDay, "B10").toInt(), 3);
+        QCOMPARE(book.value(perDay, "C10").toInt(), 3);
+        QCOMPARE(book.value(perDay, "D10").toInt(), 1);
+        QCOMPARE(book.value(perDay, "H10").toInt(), 1);
+        QVERIFY(qAbs(book.width(perDay, 1) - (20 + 5.0 / 7.0)) < 0.01);
+        QVERIFY(qAbs(book.width(perDay, 10) - (15 + 5.0 / 7.0)) < 0.01);
+        QCOMPARE(book.text("Statistics per month", "A6"), QString("2024-Jun"));
+        QCOMPARE(book.maxRow("Statistics per month"), 6);
+        QCOMPARE(book.text("Statistics per month", "B5"), QString("=SUM(B6:B15)"));
+        QCOMPARE(book.value("Statistics per month", "B6").toInt(), 7);
+        QCOMPARE(book.text("Statistics per week", "A6"), QString("2024-06-10"));
+        QCOMPARE(book.value("Statistics per week", "E6").toInt(), 1);
+        QCOMPARE(book.maxRow("Statistics per week"), 6);
+        QCOMPARE(book.text("Statistics per week", "B5"), QString("=SUM(B6:B15)"));
+    }
+
+    void subsets_data()
+    {
+        QTest::addColumn<int>("subset");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("all") << 0 << QStringList{"F5", "F6", "F4", "F3", "F2", "F1", "F7"} << "All data";
+        QTest::newRow("high_ri") << 1 << QStringList{"F4", "F3", "F1", "F7"} << "High RI only";
+        QTest::newRow("normal") << 2 << QStringList{"F6", "F2", "F7"} << "Normal only";
+        QTest::newRow("unknown_code") << 7 << QStringList{"F7"} << "Error";
+    }
+    void subsets()
+    {
+        QFETCH(int, subset);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, name);
+        addFixture();
+        auto exporter = makeExporter();
+        RegisterWorkbookReader book(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", subset, true, false));
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(column(book, "Data", 'B'), folders);
+        QCOMPARE(book.text("Statistics", "C8"), name);
+        QCOMPARE(book.value("Statistics", "C14").toInt(), folders.size());
+    }
+
+    void anonymise()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        RegisterWorkbookReader book(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, true, true));
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(column(book, "Data", 'C'), QStringList(QVector<QString>(7, "Jane").toList()));
+        QCOMPARE(column(book, "Data", 'D'), QStringList(QVector<QString>(7, "Doe").toList()));
+        QCOMPARE(book.text("Data", "B9"), QString("F1"));
+        QCOMPARE(book.text("Data", "E9"), QString("IDF1"));
+        QCOMPARE(book.text("Data", "F9"), QString("HF1"));
+        QCOMPARE(book.text("Data", "H9"), QString("1990-03-20"));
+    }
+
+    // Reversed or empty ranges write the head rows only; the statistics keep their frames.
+    void emptyRanges()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        RegisterWorkbookReader book(exporter->writeRegister(kTo, kFrom, "", "", "", 0, true, false));
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.maxRow("Data"), 3);
+        QCOMPARE(book.value("Statistics", "C14").toInt(), 0);
+        QCOMPARE(book.maxRow("Statistics per day"), 5);
+        QCOMPARE(book.text("Statistics per day", "B5"), QString("=SUM(B6:B15)"));
+        QCOMPARE(book.text("Statistics per month", "A6"), QString("2024-Jun"));
+    }
+
+    // The site goes into the file name with only separators, control characters and
+    // leading dots taken out; an empty site leaves two underscores.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("empty") << "" << "PelorianRegister__150624.xlsx";
+        QTest::newRow("plain") << "North Clinic" << "PelorianRegister_North Clinic_150624.xlsx";
+        QTest::newRow("underscore_hash") << "Central#North_Clinic" << "PelorianRegister_Central#North_Clinic_150624.xlsx";
+        QTest::newRow("traversal") << "../../etc/x" << "PelorianRegister_etcx_150624.xlsx";
+        QTest::newRow("backslash_control") << "a\\b\tc" << "PelorianRegister_abc_150624.xlsx";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, fileName);
+        auto exporter = makeExporter();
+        const QString path = exporter->writeRegister(kFrom, kTo, "", "", site, 0, false, false);
+        QCOMPARE(path, registersFolder() + fileName);
+        QVERIFY(QFileInfo::exists(path));
+        RegisterWorkbookReader book(path);
+        QCOMPARE(book.property("subject"), site);
+        QCOMPARE(book.text("Data", "J2"), site);
+    }
+
+    // A workbook that cannot be saved: the warning, no path, nothing opened, and the
+    // examiner's file of that name untouched.
+    void saveFails()
+    {
+        QVERIFY(QDir().mkpath(registersFolder() + "PelorianRegister_Clinic_150624.xlsx"));
+        auto exporter = makeExporter();
+        MessageBoxAnswerer answerer;
+        QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false), QString());
+        QCOMPARE(exporter->registerPath, QString());
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QString("Error"));
+        QCOMPARE(answerer.boxes[0].text, QString("Writing to excel file unsuccessful!\n Close file and try again."));
+        QVERIFY(opened.urls.isEmpty());
+        QCOMPARE(exporter->result(), int(QDialog::Rejected));
+
+        // The folder itself cannot be made: a file stands in its place.
+        QDir(registersFolder()).removeRecursively();
+        QFile blocker(home.path() + "/Desktop/Pelorian Registers");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false), QString());
+        QCOMPARE(answerer.boxes.size(), 2);
+        QVERIFY(blocker.remove());
+    }
+
+    // The silent register goes to a private folder under its usual name: the examiner's
+    // workbook of the day stays as it was, and nothing is shown or opened.
+    void silentRegister()
+    {
+        addFixture();
+        auto interactive = makeExporter();
+        const QString own = interactive->writeRegister(kFrom, kTo, "", "", "Clinic", 2, false, false);
+        QVERIFY(!own.isEmpty());
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        const QByteArray ownBytes = ownFile.readAll();
+        ownFile.close();
+        opened.urls.clear();
+
+        auto exporter = makeExporter();
+        MessageBoxAnswerer answerer;
+        const QString silent = exporter->writeRegister(kToday.addYears(-20), kToday, "", "", "Clinic", 0, true, true);
+        QVERIFY(!silent.isEmpty());
+        QVERIFY(silent != own);
+        QCOMPARE(QFileInfo(silent).fileName(), QFileInfo(own).fileName());
+        QVERIFY(QFileInfo::exists(silent));
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        QCOMPARE(ownFile.readAll(), ownBytes);
+        QVERIFY(opened.urls.isEmpty());
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(exporter->result(), int(QDialog::Rejected));
+
+        RegisterWorkbookReader book(silent, false);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.maxRow("Statistics per day"), 5 + int(kToday.addYears(-20).daysTo(kToday)) + 1);
+        QCOMPARE(book.text("Data", "C4"), QString("Jane"));
+
+        // The caller deletes the file after the hand-off; the private folder goes with the exporter.
+        const QString folder = QFileInfo(silent).absolutePath();
+        QVERIFY(QFile::remove(silent));
+        exporter.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void generateButton()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        exporter->findChild<QDateEdit*>("dateEdit_from")->setDate(kFrom);
+        exporter->findChild<QDateEdit*>("dateEdit_to")->setDate(kTo);
+        exporter->findChild<QComboBox*>("combo_province")->setCurrentIndex(0);
+        QTest::mouseClick(exporter->findChild<QPushButton*>("btn_generate"), Qt::LeftButton);
+        QCOMPARE(exporter->registerPath, registersFolder() + "PelorianRegister_Clinic_150624.xlsx");
+        RegisterWorkbookReader book(exporter->registerPath);
+        QCOMPARE(book.text("Data", "F2"), QString("None selected"));
+        QCOMPARE(book.text("Data", "C4"), QString("NAMEF5"));
+    }
+
+    void nullDatabase()
+    {
+        DatabaseExporter exporter(nullptr, nullptr, "", "", "");
+        RegisterWorkbookReader book(exporter.writeRegister(kFrom, kTo, "", "", "Empty", 0, true, false));
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.maxRow("Data"), 3);
+    }
+};
+
+QTEST_MAIN(TestDatabaseExporter)
+#include "tst_databaseexporter.moc"
