@@ -140,8 +140,8 @@ QString audioHostApiName();
 /// GUI thread only.
 class AudioSystem {
 public:
-    /// The back end of this platform: the stand-in (virtual devices, host API "ALSA") unless the
-    /// environment variable PELORIAN_AUDIO_BACKEND is "portaudio".
+    /// The back end of this platform: PortAudio on Windows; elsewhere the stand-in (virtual devices,
+    /// host API "ALSA") unless the environment variable PELORIAN_AUDIO_BACKEND is "portaudio".
     static AudioBackend& backend();
 
     /// Counts one user; initialises the back end on the first. Answers the back end's code.

@@ -1,8 +1,10 @@
 #include "audiobackend.h"
 
 #include "internal/portaudiobackend.h"
-#include "internal/simulatedprobeinput.h"
 #include "internal/standinaudiobackend.h"
+#ifndef Q_OS_WIN
+#include "internal/simulatedprobeinput.h"
+#endif
 
 #include <QtGlobal>
 
@@ -26,13 +28,20 @@ Owner& owner()
 
 void createPlatformBackend(Owner& o)
 {
-    if (qgetenv("PELORIAN_AUDIO_BACKEND") == "portaudio") {
+#ifdef Q_OS_WIN
+    const bool real = true;
+#else
+    const bool real = qgetenv("PELORIAN_AUDIO_BACKEND") == "portaudio";
+#endif
+    if (real) {
         o.backend = std::make_unique<PortAudioBackend>();
         o.standIn = nullptr;
         return;
     }
     auto standIn = std::make_unique<StandInAudioBackend>();
+#ifndef Q_OS_WIN
     standIn->addDevice(std::make_shared<SimulatedProbeInput>());
+#endif
     for (const auto& device : o.virtualDevices)
         standIn->addDevice(device);
     o.standIn = standIn.get();
