@@ -70,6 +70,7 @@ private slots:
     void refreshRefusedWhileAStreamRuns();
     void refreshedHandlesAreRefused();
     void hostApiName();
+    void portAudioBackEnd();
 
 private:
     std::shared_ptr<TickingInput> m_input = std::make_shared<TickingInput>();
@@ -147,6 +148,22 @@ void TestAudioSystem::hostApiName()
     QCOMPARE(AudioSystem::initialise(), kAudioNoError);
     QCOMPARE(AudioSystem::backend().deviceInfo(0)->hostApiName, QStringLiteral("ALSA"));
     QCOMPARE(AudioSystem::terminate(), kAudioNoError);
+}
+
+void TestAudioSystem::portAudioBackEnd()
+{
+    qputenv("PELORIAN_AUDIO_BACKEND", "portaudio");
+    AudioSystem::setBackendForTesting(nullptr);
+    AudioBackend& audio = AudioSystem::backend();
+    QVERIFY(audio.versionText().contains(QStringLiteral("PortAudio")));
+    QCOMPARE(audio.errorText(kAudioBadStreamPtr), QStringLiteral("Invalid stream pointer"));
+    if (AudioSystem::initialise() == kAudioNoError) {  // a machine without any sound system may refuse
+        QVERIFY(audio.deviceCount() >= 0);
+        QCOMPARE(audio.startStream(12345), kAudioBadStreamPtr);
+        QCOMPARE(AudioSystem::terminate(), kAudioNoError);
+    }
+    qunsetenv("PELORIAN_AUDIO_BACKEND");
+    AudioSystem::setBackendForTesting(nullptr);
 }
 
 QTEST_MAIN(TestAudioSystem)
