@@ -27,6 +27,7 @@ private slots:
     void changeModeToTheSameModeKeepsTheConnection();
     void selectOrigWhileConnectedEndsAtTheFirstTick();
     void twentyOneFailuresEndWithDeviceNotFound();
+    void refusedRefreshIsNotAnAttempt();
     void retryTickInBluetoothModeOnlyStops();
     void readingsAskForStatusUntilSynchronised();
     void presenceCheckStartsReconnection();
@@ -111,6 +112,31 @@ void TestProbeSupervision::twentyOneFailuresEndWithDeviceNotFound()
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toBool(), false);
     QTRY_COMPARE(closer.texts(), QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
+}
+
+void TestProbeSupervision::refusedRefreshIsNotAnAttempt()
+{
+    MessageBoxCloser closer;
+    Probe probe(0);
+    // Another user's stream (the manager's output) runs: the device list must not be refreshed.
+    AudioBackend& audio = AudioSystem::backend();
+    AudioStreamParameters out;
+    out.device = 0;
+    out.channelCount = 2;
+    AudioStreamHandle stream = kNoAudioStream;
+    const AudioStreamCallback silent = [](const void*, void*, unsigned long, const AudioStreamTimeInfo*,
+                                          unsigned long, void*) { return kAudioContinue; };
+    QCOMPARE(audio.openStream(&stream, nullptr, &out, 32000, 256, kAudioClipOff, silent, nullptr), kAudioNoError);
+    QCOMPARE(audio.startStream(stream), kAudioNoError);
+    QSignalSpy status(&probe, &Probe::portStatusChanged);
+    for (int tick = 0; tick < 25; ++tick)
+        QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(audio.abortStream(stream), kAudioNoError);
+    QCOMPARE(audio.closeStream(stream), kAudioNoError);
+    for (int tick = 0; tick < 21; ++tick)
+        QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
+    QCOMPARE(status.count(), 1);
 }
 
 void TestProbeSupervision::retryTickInBluetoothModeOnlyStops()
