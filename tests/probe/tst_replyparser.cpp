@@ -43,6 +43,7 @@ private slots:
     void temperature_data();
     void temperature();
     void passwordIsMaskedForTheConsole();
+    void macAddressNeedsLeadingText();
 };
 
 void TestReplyParser::rules_data()
@@ -205,6 +206,16 @@ void TestReplyParser::passwordIsMaskedForTheConsole()
     QVERIFY(!masked.contains("hunter2"));
     QVERIFY(masked.contains(",*******,PLR-000123"));
     QCOMPARE(ReplyParser::maskedForConsole("OK\r\n"), QByteArray("OK\r\n"));
+}
+
+void TestReplyParser::macAddressNeedsLeadingText()
+{
+    CParameters p;
+    ReplyParser::parse("OK, MACaddr: 001122334455", p);
+    QCOMPARE(text(p.macAddress, 12), QString());
+    const ReplyParser::Outcome out = ReplyParser::parse("\r\nOK, MACaddr: 00112233445566\nmore", p);
+    QVERIFY(!out.cmdError);
+    QCOMPARE(text(p.macAddress, 12), QStringLiteral("001122334455"));
 }
 
 QTEST_MAIN(TestReplyParser)
