@@ -45,7 +45,7 @@ std::vector<std::vector<int16_t>> SyntheticDoppler::generate() const
     constexpr int kLines = 48;
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    std::normal_distribution<double> white(0.0, qEnvironmentVariableIsSet("MGR_NOISE") ? qEnvironmentVariable("MGR_NOISE").toDouble() : noise);
+    std::normal_distribution<double> white(0.0, noise);
     std::vector<double> fraction(kLines), amplitude(kLines), phase(kLines);
     for (int k = 0; k < kLines; ++k) {
         fraction[k] = (k + 1.0) / kLines;

@@ -16,7 +16,9 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 Q_DECLARE_METATYPE(SyntheticDoppler)
 
@@ -92,12 +94,13 @@ private slots:
     void playsAtTheFileRateAndRestoresIt();
     void stoppingAPlaybackRestoresTheRate();
     void failedPlaybackStartsNothing();
+    void liveRecordingMeasuresTheGeneratorsValues();
     void recordsFromTheSimulatedProbeAt16Then32kHz();
 
 private:
     std::string file(const QString& name) const { return dir.filePath(name).toStdString(); }
-    unsigned recordFor(double seconds, double* quality);
-    void checkRecording(unsigned recorded, double seconds, unsigned rate);
+    double watchRecording(double seconds);
+    void checkSavedSection(unsigned recorded, unsigned rate);
 
     QTemporaryDir dir;
     FakeMainWindow* window = nullptr;
@@ -177,11 +180,10 @@ void TestManagerPipeline::measuresAFile()
                              .arg(signal.sdRatio())
                              .arg(signal.heartRateBpm);
     const QByteArray both = (got + " vs " + want).toLatin1();
-    qDebug() << both;
-    { double smax=0, smin=0; int nmax=0, nmin=0; for (auto& m: result.markers) { if (m.kind==1) {smax+=m.frequency; ++nmax;} else {smin+=m.frequency; ++nmin;} }
-      qDebug() << "S" << smax/nmax << "D" << smin/nmin;
-      auto env = manager->getFileEnvelopes()[signal.reversed ? 1 : 0]; double mx=0, mn=1e9, sum=0; for (float v: env) {mx=std::max<double>(mx,v); mn=std::min<double>(mn,v); sum+=v;} qDebug() << "env max" << mx << "min" << mn << "mean" << sum/env.size(); }
-    QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 2.0, both);
+
+    // The maximum-frequency edge reads about a quarter bin (30 Hz) high; the smoothing keeps
+    // the rounded systolic peak. Hence RI within 0.03.
+    QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 1.5, both);
     QVERIFY2(std::fabs(result.ri - signal.ri()) < 0.03, both);
     QVERIFY2(std::fabs(result.sdRatio - signal.sdRatio()) / signal.sdRatio() < 0.08, both);
     QVERIFY2(std::fabs(result.pi - signal.pi()) / signal.pi() < 0.1, both);
@@ -240,8 +242,6 @@ void TestManagerPipeline::measuresWithHandPlacedMarkers()
     const auto rejected = std::count_if(placed.markers.begin(), placed.markers.end(),
                                         [](const ResultMarker& m) { return m.kind == 0; });
     QCOMPARE(rejected, 1L);
-    for (const auto& m : placed.markers) qDebug() << m.time << m.frequency << m.kind;
-    qDebug() << "stray" << stray;
     const ResultMarker& last = placed.markers.back();
     QCOMPARE(last.kind, 0);
     QVERIFY(std::fabs(last.time - stray.x()) <= 0.008);
@@ -480,55 +480,91 @@ void TestManagerPipeline::failedPlaybackStartsNothing()
 
 // ---------------------------------------------------------------- live recording
 
-// Records from the simulated probe for a few seconds while the GUI thread reads what the main
-// window reads during a recording; the audio threads and the GUI thread overlap all along.
-unsigned TestManagerPipeline::recordFor(double seconds, double* quality)
+// Reads what the main window reads during a recording, in the GUI thread, while the audio
+// threads run; answers the highest signal quality seen.
+double TestManagerPipeline::watchRecording(double seconds)
 {
-    QSignalSpy started(manager, &PelorianManager::startedRecording);
-    QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
-    if (!manager->startRecording())
-        return 0;
-    if (started.count() != 1 || !manager->isRecording())
-        return 0;
     QElapsedTimer clock;
     clock.start();
-    *quality = 0.0;
+    double quality = 0.0;
     while (clock.elapsed() < seconds * 1000) {
-        *quality = std::max(*quality, manager->getLatestQuality());
+        quality = std::max(quality, manager->getLatestQuality());
         if (!manager->isRecording())
-            return 0;
+            return -1.0;
         QTest::qWait(5);
     }
-    manager->stop();
-    QTest::qWait(20); // the last queued batch signals
-    const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
-    if (lengths.isEmpty() || lengths.last().at(0).toUInt() != recorded)
-        return 0;
-    return recorded;
+    return quality;
 }
 
-void TestManagerPipeline::checkRecording(unsigned recorded, double seconds, unsigned rate)
+// Saves the newest 500 batches, re-opens the file, and checks that its analysis sees the
+// same envelope the live recording gave (after the smoothing's few batches of warm-up).
+void TestManagerPipeline::checkSavedSection(unsigned recorded, unsigned rate)
 {
-    // The output keeps pace with the probe: close to 125 batches a second are processed.
-    QVERIFY2(recorded >= 125 * (seconds - 0.6) && recorded <= 125 * (seconds + 0.3),
-             qPrintable(QString("%1 batches in %2 s").arg(recorded).arg(seconds)));
-    const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
-    // The simulator's own pulse is sharper than the processing follows, so its RI is only
-    // roughly kept; the heart rate is exact.
-    QVERIFY2(live.ri > 0.4 && live.ri < 0.9, qPrintable(QString("%1 Hz: RI %2").arg(rate).arg(live.ri)));
-    QVERIFY2(std::fabs(live.heartRate - 140.0) < 3.0, qPrintable(QString::number(live.heartRate)));
-
-    // Saved, re-opened and measured again: the same recording gives the same numbers.
+    const auto live = manager->getRecordedEnvelopes(recorded - 500, 500);
+    const bool swapped = manager->isSwapped();
     const std::string saved = file(QString("live_%1.wav").arg(rate));
     QVERIFY(manager->saveRecording(saved, recorded - 500, 500, patient()));
     int savedRate = 0;
     QCOMPARE(readAll(saved, &savedRate)[0].size(), std::size_t(500) * (rate / 125));
     QCOMPARE(savedRate, int(rate));
+    QVERIFY(manager->processFile(saved));
+    // Channel 1 of the file is the forward channel at the time of saving, so the file's
+    // first direction is the live forward one: the same batches, unless the channels were
+    // swapped (the directions are then formed the other way round, equal in spectrum only).
+    const std::vector<float>& forward = live[swapped ? 1 : 0];
+    const std::vector<float> again = manager->getFileEnvelopes()[0];
+    QCOMPARE(again.size(), forward.size());
+    double apart = 0.0;
+    double level = 0.0;
+    for (std::size_t k = 20; k < forward.size(); ++k) {
+        apart += std::fabs(again[k] - forward[k]);
+        level += forward[k];
+    }
+    QVERIFY2(apart / level < (swapped ? 0.02 : 1e-4),
+             qPrintable(QString("%1 Hz apart on average").arg(apart / 480)));
+}
+
+void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
+{
+    // A probe stand-in thread hands blocks in at the probe's pace, as the probe's stream
+    // callback does, while the silent output takes one batch every 8 ms.
+    SyntheticDoppler signal;
+    const auto channels = signal.generate();
+    QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
+    QVERIFY(manager->startOutputStream(true));
+    std::atomic<bool> done{false};
+    std::thread probe([&] {
+        auto next = std::chrono::steady_clock::now();
+        std::vector<int16_t> i(256), q(256);
+        for (std::size_t start = 0; start + 256 <= channels[0].size(); start += 256) {
+            std::copy_n(channels[0].begin() + std::ptrdiff_t(start), 256, i.begin());
+            std::copy_n(channels[1].begin() + std::ptrdiff_t(start), 256, q.begin());
+            PelorianManager::inputCallback(i, q, manager);
+            next += std::chrono::milliseconds(8);
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    const double quality = watchRecording(signal.seconds - 0.2);
+    probe.join();
+    QTest::qWait(50);
+    manager->stop();
+    QTest::qWait(20);
+    QVERIFY(quality > 0.0);
+    const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    QVERIFY2(recorded >= 600 && recorded <= 625, qPrintable(QString::number(recorded)));
+    QCOMPARE(lengths.last().at(0).toUInt(), recorded);
+
+    const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
+    QVERIFY2(std::fabs(live.ri - signal.ri()) < 0.03, qPrintable(QString::number(live.ri)));
+    QVERIFY2(std::fabs(live.heartRate - signal.heartRateBpm) < 1.5,
+             qPrintable(QString::number(live.heartRate)));
+    const std::string saved = file("live_generator.wav");
+    QVERIFY(manager->saveRecording(saved, recorded - 500, 500, patient()));
     const MeasurementResult again = manager->measureFile(saved);
-    QCOMPARE(manager->getSampleRate(), rate);
-    QVERIFY2(std::fabs(again.ri - live.ri) < 0.03,
+    QVERIFY2(std::fabs(again.ri - live.ri) < 0.01,
              qPrintable(QString("file RI %1, live RI %2").arg(again.ri).arg(live.ri)));
-    QVERIFY(std::fabs(again.heartRate - live.heartRate) < 2.0);
+    QVERIFY(std::fabs(again.heartRate - live.heartRate) < 1.0);
 }
 
 void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
@@ -551,26 +587,38 @@ void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
     QVERIFY(QMetaObject::invokeMethod(probe, "connectToBTport",
                                       Q_ARG(SettingsDialog::Settings, port)));
     QVERIFY(probe->isConnected());
-    double quality = 0.0;
-    const unsigned bt = recordFor(4.5, &quality);
-    QVERIFY(quality > 0.0);
-    checkRecording(bt, 4.5, 16000);
+
+    QSignalSpy started(manager, &PelorianManager::startedRecording);
+    QVERIFY(manager->startRecording());
+    QCOMPARE(started.count(), 1);
+    QVERIFY(watchRecording(4.5) > 0.0);
+    manager->stop();
+    unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    // The output keeps pace with the probe: close to 125 batches a second.
+    QVERIFY2(recorded >= 500 && recorded <= 600, qPrintable(QString::number(recorded)));
+    checkSavedSection(recorded, 16000);
     probe->closeConnection();
     bluetooth->unplug();
     bluetooth.reset();
 
     // Then the USB probe: the rate follows the mode, 32 kHz and blocks of 256.
-    options = ProbeSimulator::Options();
+    options.mode = ProbeSimulator::Mode::USB;
+    options.signal.sampleRateHz = 32000.0;
     auto usb = std::make_unique<ProbeSimulator>(options);
     QVERIFY(usb->plug());
     probe->changeMode(OperationMode::USB);
     QCOMPARE(probe->initialiseProbeAuto(), 1);
+    QVERIFY(manager->startRecording());
     QCOMPARE(manager->getSampleRate(), 32000u);
-    QVERIFY(recordFor(1.0, &quality) > 100);
+    watchRecording(1.0);
     // A second start empties the live rings and restarts both streams.
-    const unsigned recorded = recordFor(4.5, &quality);
-    QVERIFY(quality > 0.0);
-    try { checkRecording(recorded, 4.5, 32000); } catch (const std::exception& e) { qDebug() << "THROW" << e.what(); auto env = manager->getRecordedEnvelopes(0, 100000); for (std::size_t k = 0; k < env[0].size(); k += 10) qDebug() << k << env[0][k] << env[1][k]; throw; }
+    QVERIFY(manager->startRecording());
+    QCOMPARE(started.count(), 3);
+    QVERIFY(watchRecording(4.5) > 0.0);
+    manager->stop();
+    recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    QVERIFY2(recorded >= 500 && recorded <= 600, qPrintable(QString::number(recorded)));
+    checkSavedSection(recorded, 32000);
     probe->closeConnection();
 }
 

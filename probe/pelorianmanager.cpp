@@ -1,0 +1,1028 @@
+#include "pelorianmanager.h"
+
+#include "audiofile.h"
+#include "beatdetection.h"
+#include "dopplerindices.h"
+#include "dopplerprocessor.h"
+#include "filters.h"
+#include "probe.h"
+#include "probecomms.h"
+#include "silentoutput.h"
+
+#include <QDebug>
+#include <QThread>
+#include <QTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace {
+
+constexpr int kAnalyseOnly = 1;
+constexpr int kBeatsPerWindow = 5;
+constexpr int kPeakWindow = 15;
+// Below this the per-batch spectrum is too short for the peak search (and the processor refuses).
+constexpr unsigned kMinBatchSize = 64;
+
+bool containsAnyWord(const QString& name, std::initializer_list<const char*> words,
+                     Qt::CaseSensitivity cs)
+{
+    for (const char* word : words)
+        if (name.contains(QLatin1String(word), cs))
+            return true;
+    return false;
+}
+
+std::vector<int16_t> joinBatches(const std::vector<std::vector<int16_t>>& batches)
+{
+    std::vector<int16_t> joined;
+    std::size_t total = 0;
+    for (const auto& b : batches)
+        total += b.size();
+    joined.reserve(total);
+    for (const auto& b : batches)
+        joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
+}
+
+void writeBack(const std::vector<float>& processed, std::vector<int16_t>& samples)
+{
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const float t = processed[k];
+        if (std::fabs(t) < 32767.0f)
+            samples[k] = static_cast<int16_t>(t);
+        else if (t < -32767.0f)
+            samples[k] = -32767;
+        else if (t > 32767.0f)
+            samples[k] = 32767;
+        // Exactly +-32767 or not a number: the sample stays as it came.
+    }
+}
+
+uint64_t timestampCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+} // namespace
+
+PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned liveBatches)
+    : QObject(parent)
+    , fileEnvelopeI(fileBatches)
+    , fileEnvelopeQ(fileBatches)
+    , filePowerMapsI(fileBatches)
+    , filePowerMapsQ(fileBatches)
+    , liveEnvelopeI(liveBatches)
+    , liveEnvelopeQ(liveBatches)
+    , livePowerMapsI(liveBatches)
+    , livePowerMapsQ(liveBatches)
+    , rawSamplesI(liveBatches)
+    , rawSamplesQ(liveBatches)
+    , qualityHistory(liveBatches)
+{
+    // Listed from the back end's next initialisation on, which the probe's construction makes.
+    SilentOutput::install();
+    probeLink = std::make_shared<Probe>(0, nullptr);
+    processor = std::make_unique<DopplerProcessor>(int(batchSize));
+    resizeBatchStorage();
+    connect(probeLink->controller(), &ProbeComms::samplingFreqChanged, this,
+            &PelorianManager::sampleRateChanged);
+    initialiseAudioOutput();
+}
+
+PelorianManager::~PelorianManager()
+{
+    stop();
+    // The probe releases its own initialisation of the audio library when it is destroyed.
+    if (audioInitialised)
+        AudioSystem::terminate();
+}
+
+// ---------------------------------------------------------------- devices and streams
+
+bool PelorianManager::initialiseAudioOutput()
+{
+    AudioBackend& pa = AudioSystem::backend();
+    // Counted once for the manager's life, however often the main window asks again, so that
+    // the destructor's one release balances it.
+    AudioError err = kAudioNoError;
+    if (!audioInitialised)
+        err = AudioSystem::initialise();
+    qInfo().noquote() << "PortAudio Ver: " + pa.versionText();
+    if (err != kAudioNoError) {
+        qCritical() << "Manager: Failed to initialise PortAudio!!";
+        return false;
+    }
+    audioInitialised = true;
+
+    int silent = kAudioNoDevice;
+    const int count = pa.deviceCount();
+    for (int i = 0; i < count; ++i) {
+        const std::optional<AudioDeviceInfo> info = pa.deviceInfo(i);
+        if (!info || info->hostApiName != audioHostApiName())
+            continue;
+        if (info->name == SilentOutput::deviceName() && info->maxOutputChannels >= 2)
+            silent = i;
+        if (containsAnyWord(info->name, {"Speaker", "Headset", "Headphones"}, Qt::CaseInsensitive)
+            && !containsAnyWord(info->name, {"CODEC", "USB Audio"}, Qt::CaseInsensitive)
+            && info->maxOutputChannels == 2) {
+            outputDevice = i;
+            qInfo().noquote() << "Output selected: " + QString::number(i) + " " + info->name;
+            return true;
+        }
+    }
+    qCritical() << "Could not find system speakers!!";
+    if (silent == kAudioNoDevice)
+        return false;
+    outputDevice = silent;
+    qInfo().noquote() << QString("Output selected: %1 %2: no speakers, so recording, playback "
+                                 "and analysis run without sound")
+                             .arg(silent)
+                             .arg(SilentOutput::deviceName());
+    return true;
+}
+
+std::vector<std::pair<int, std::string>> PelorianManager::getAudioDevices(int type,
+                                                                          const std::string& hostApi)
+{
+    std::vector<std::pair<int, std::string>> devices;
+    if (type != 1 && type != 2)
+        return devices;
+    AudioBackend& pa = AudioSystem::backend();
+    const QString api = QString::fromStdString(hostApi);
+    const int count = pa.deviceCount();
+    for (int i = 0; i < count; ++i) {
+        const std::optional<AudioDeviceInfo> info = pa.deviceInfo(i);
+        if (!info || info->hostApiName != api)
+            continue;
+        const bool keep = type == 1
+            ? info->maxInputChannels > 0
+            : info->maxOutputChannels > 0
+                && !containsAnyWord(info->name, {"CODEC", "USB Audio"}, Qt::CaseSensitive);
+        if (keep)
+            devices.emplace_back(i, info->name.toStdString());
+    }
+    return devices;
+}
+
+int PelorianManager::testSoundCallback(const void*, void* output, unsigned long frames,
+                                       const AudioStreamTimeInfo*, unsigned long, void* rate)
+{
+    // The counter runs on over later test tones; the step is fixed by the first one.
+    static unsigned long n = 0;
+    static const float step = 2512.0f / float(*static_cast<const double*>(rate));
+    float* out = static_cast<float*>(output);
+    for (unsigned long k = 0; k < frames; ++k, ++n) {
+        const float v = 0.3f * std::sin(float(n) * step);
+        out[2 * k] = v;
+        out[2 * k + 1] = v;
+    }
+    return kAudioContinue;
+}
+
+void PelorianManager::playTestSound(int device)
+{
+    static const double kToneRate = 32000.0;
+    AudioBackend& pa = AudioSystem::backend();
+    const std::optional<AudioDeviceInfo> info = pa.deviceInfo(device);
+    if (!info) {
+        qWarning() << "Could not open the stream for test sound: no output device" << device;
+        return;
+    }
+    AudioStreamParameters out;
+    out.device = device;
+    out.channelCount = 2;
+    out.sampleFormat = AudioSampleFormat::Float32;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    AudioStreamHandle stream = kNoAudioStream;
+    AudioError err = pa.openStream(&stream, nullptr, &out, kToneRate, 64, kAudioClipOff,
+                                   &PelorianManager::testSoundCallback,
+                                   const_cast<double*>(&kToneRate));
+    if (err != kAudioNoError) {
+        qWarning() << "Could not open the stream for test sound, err: " << err;
+        return;
+    }
+    err = pa.startStream(stream);
+    if (err != kAudioNoError) {
+        qWarning() << "Could not start the stream for test sound, err: " << err;
+        pa.closeStream(stream);
+        return;
+    }
+    const uint64_t before = timestampCounter();
+    QThread::msleep(500);
+    std::cout << "Reference: " << (timestampCounter() - before) << " = 500ms" << std::endl;
+    pa.stopStream(stream);
+    pa.closeStream(stream);
+}
+
+bool PelorianManager::startRecording()
+{
+    if (!probeLink->isConnected()) {
+        qCritical() << "Device connection not selected!!";
+        return false;
+    }
+    // Stopping a playback hands its file's rate back; then the rate follows the probe's mode,
+    // so a recording never runs at a rate some file left behind.
+    stop();
+    const unsigned modeRate = probeLink->getMode() == OperationMode::BT ? 16000u : 32000u;
+    if (sampleRate != modeRate && !switchToRate(int(modeRate))) {
+        qCritical() << "Recording not started: the probe link refused the rate" << modeRate;
+        return false;
+    }
+    probeLink->setSamplingFrequency(int(sampleRate));
+
+    liveEnvelopeI.clear();
+    liveEnvelopeQ.clear();
+    livePowerMapsI.clear();
+    livePowerMapsQ.clear();
+    rawSamplesI.clear();
+    rawSamplesQ.clear();
+    clearQuality();
+
+    if (!probeLink->startStreaming(&PelorianManager::inputCallback, batchSize, this)) {
+        qCritical() << "Recording not started: the probe's input stream did not start";
+        return false;
+    }
+    if (!startOutputStream(true)) {
+        stop();
+        return false;
+    }
+    emit startedRecording();
+    return true;
+}
+
+bool PelorianManager::startOutputStream(bool live)
+{
+    recording = live;
+    playing = !live;
+    AudioBackend& pa = AudioSystem::backend();
+    const std::optional<AudioDeviceInfo> info = pa.deviceInfo(outputDevice);
+    if (!info) {
+        qCritical() << "Audio output device not available, index" << outputDevice;
+        return false;
+    }
+    AudioStreamParameters out;
+    out.device = outputDevice;
+    out.channelCount = 2;
+    out.sampleFormat = AudioSampleFormat::Float32;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+
+    AudioError err = pa.isFormatSupported(nullptr, &out, sampleRate);
+    if (err != kAudioNoError) {
+        qCritical().noquote() << "Audio output device not compatible, Err:" << err
+                              << QString::number(sampleRate);
+        // One new device choice and one retry in the life of the program.
+        if (initialiseAudioOutput() && !outputRetryUsed) {
+            outputRetryUsed = true;
+            return startOutputStream(live);
+        }
+        return false;
+    }
+    AudioStreamHandle stream = kNoAudioStream;
+    err = pa.openStream(&stream, nullptr, &out, sampleRate, batchSize, kAudioClipOff,
+                        &PelorianManager::outputCallback, this);
+    if (err != kAudioNoError) {
+        qCritical() << "Could not open the audio stream for output device, Err:" << err;
+        return false;
+    }
+    outputStream = stream;
+    outputStreamGeneration = AudioSystem::generation();
+    err = pa.startStream(stream);
+    if (err != kAudioNoError) {
+        qCritical() << "Could not start the audio stream for output device, Err:" << err;
+        closeOutputStream();
+        return false;
+    }
+    missingChannelArmed = true;
+    return true;
+}
+
+void PelorianManager::stop()
+{
+    probeLink->stopStreaming();
+    emptyQueues();
+    closeOutputStream();
+    // Cleared before the rate goes back: the rate change re-enters stop() through
+    // handler_samplingFreqChange, which must find nothing playing.
+    const bool wasPlaying = playing.exchange(false);
+    recording = false;
+    emit stoppedPlayingAndRecording();
+    if (wasPlaying)
+        restorePlaybackRate();
+}
+
+void PelorianManager::closeOutputStream()
+{
+    if (outputStream == kNoAudioStream)
+        return;
+    // A device refresh closed every stream; a handle from before it is only forgotten.
+    if (outputStreamGeneration == AudioSystem::generation()) {
+        AudioBackend& pa = AudioSystem::backend();
+        pa.stopStream(outputStream);
+        pa.closeStream(outputStream);
+    }
+    outputStream = kNoAudioStream;
+}
+
+void PelorianManager::emptyQueues()
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    queueI.clear();
+    queueQ.clear();
+}
+
+void PelorianManager::handler_samplingFreqChange()
+{
+    stop();
+    const unsigned rate = unsigned(std::max(0, probeController()->getSamplingFrequency())) * 1000u;
+    applyRate(rate, unsigned(rate / 125.0));
+}
+
+void PelorianManager::changeBatchSize(int val)
+{
+    if (val < int(kMinBatchSize) || unsigned(val) > sampleRate) {
+        qWarning().noquote() << QString("Batch size %1 refused: it must lie between %2 and the "
+                                        "sample rate (%3)")
+                                    .arg(val)
+                                    .arg(kMinBatchSize)
+                                    .arg(sampleRate);
+        return;
+    }
+    // The processor is replaced below; no callback may still be using it.
+    if (recording || playing)
+        stop();
+    applyRate(sampleRate, unsigned(val));
+}
+
+void PelorianManager::changeSamplingFreqAuto(unsigned val)
+{
+    probeController()->setSamplingFrequency(int(val / 1000));
+}
+
+bool PelorianManager::applyRate(unsigned rate, unsigned batch)
+{
+    if (batch < kMinBatchSize || batch > rate) {
+        qWarning() << "Sample rate" << rate << "Hz refused: batches of" << batch
+                   << "samples are outside what the processing takes";
+        return false;
+    }
+    sampleRate = rate;
+    if (batch != batchSize || !processor) {
+        batchSize = batch;
+        processor = std::make_unique<DopplerProcessor>(int(batchSize));
+    }
+    resizeBatchStorage();
+    return true;
+}
+
+bool PelorianManager::switchToRate(int rateHz)
+{
+    ProbeComms* comms = probeController();
+    comms->setSamplingFrequency(rateHz / 1000);
+    // The main window answers sampleRateChanged by calling handler_samplingFreqChange; where
+    // nothing answered, the manager takes the link's accepted rate itself.
+    if (sampleRate != unsigned(rateHz) && comms->getSamplingFrequency() * 1000 == rateHz)
+        handler_samplingFreqChange();
+    return sampleRate == unsigned(rateHz);
+}
+
+void PelorianManager::restorePlaybackRate()
+{
+    if (playbackRestoreRate == 0)
+        return;
+    const int rate = std::exchange(playbackRestoreRate, 0);
+    if (!switchToRate(rate))
+        qCritical() << "Could not restore the sample rate" << rate << "after playback";
+}
+
+void PelorianManager::resizeBatchStorage()
+{
+    liveBatch.assign(2, std::vector<int16_t>(batchSize));
+    rawI.reserve(batchSize);
+    rawQ.reserve(batchSize);
+    samplesI.reserve(batchSize);
+    samplesQ.reserve(batchSize);
+    peaksI.reserve(64);
+    peaksQ.reserve(64);
+    smoothWindow.reserve(5);
+    qualityWindow.reserve(std::size_t(qualityInterval));
+    std::lock_guard<std::mutex> lock(queueMutex);
+    // Half a second is the most the callback lets stand, plus one block in flight.
+    queueI.reserve(sampleRate);
+    queueQ.reserve(sampleRate);
+}
+
+// ---------------------------------------------------------------- plain accessors
+
+void PelorianManager::setOutputDevice(int device) { outputDevice = device; }
+int PelorianManager::getOutputDevice() const { return outputDevice; }
+void PelorianManager::setVolume(float value) { volume = value; }
+void PelorianManager::setMute(bool value) { mute = value; }
+void PelorianManager::setNoiseThreshold(float value) { noiseThreshold = value; }
+void PelorianManager::setWallThumpFilter(bool value) { wallThumpFilter = value; }
+void PelorianManager::setAutoSwap(bool value) { autoSwap = value; }
+void PelorianManager::swapChannels() { swapped = !swapped; }
+bool PelorianManager::isSwapped() const { return swapped; }
+bool PelorianManager::isPlaying() const { return playing; }
+bool PelorianManager::isRecording() const { return recording; }
+unsigned PelorianManager::getSampleRate() const { return sampleRate; }
+int PelorianManager::getBatchesPerSecond() const { return int(sampleRate / batchSize); }
+Probe* PelorianManager::probe() const { return probeLink.get(); }
+ProbeComms* PelorianManager::probeController() const { return probeLink->controller(); }
+
+void PelorianManager::setProbeWidgets(QWidget* consolePanel, QWidget* linkPanel)
+{
+    probeController()->setConsole(consolePanel);
+    probeLink->setProbelinkParent(linkPanel);
+}
+
+bool PelorianManager::isSupportedFileRate(int rate)
+{
+    return rate >= 8000 && rate <= 96000 && rate % 2000 == 0;
+}
+
+// ---------------------------------------------------------------- the per-batch loop
+
+void PelorianManager::inputCallback(const std::vector<int16_t>& channel1,
+                                    const std::vector<int16_t>& channel2,
+                                    void* manager)
+{
+    auto* self = static_cast<PelorianManager*>(manager);
+    if (channel1.size() != channel2.size()) {
+        qWarning().noquote() << QString("Callback: Unequal buffer sizes: %1, %2")
+                                    .arg(channel1.size())
+                                    .arg(channel2.size());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(self->queueMutex);
+    self->queueI.insert(self->queueI.end(), channel1.begin(), channel1.end());
+    self->queueQ.insert(self->queueQ.end(), channel2.begin(), channel2.end());
+}
+
+int PelorianManager::outputCallback(const void*, void* output, unsigned long frames,
+                                    const AudioStreamTimeInfo*, unsigned long, void* manager)
+{
+    auto* self = static_cast<PelorianManager*>(manager);
+    float* out = static_cast<float*>(output);
+    const float gain = self->mute ? 0.0f : self->volume / 32767.0f;
+    if (self->recording)
+        return self->processLiveCall(out, frames, gain);
+    return self->processPlaybackCall(out, frames, gain);
+}
+
+int PelorianManager::processLiveCall(float* output, unsigned long frames, float gain)
+{
+    const std::size_t need = batchSize;
+    auto queuesHoldBatch = [this, need] {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        return queueI.size() >= need && queueQ.size() >= need;
+    };
+    bool ready = queuesHoldBatch();
+    if (!ready) {
+        // Busy poll for the probe, in 0.5 ms slices, at most 4 ms: a sleep could overrun the
+        // 8 ms the device gives for one batch.
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point sliceStart = Clock::now();
+        for (int slices = 0; slices < 8;) {
+            if (Clock::now() - sliceStart < std::chrono::microseconds(500))
+                continue;
+            if ((ready = queuesHoldBatch()))
+                break;
+            ++slices;
+            sliceStart = Clock::now();
+        }
+    }
+    if (ready) {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            std::copy_n(queueI.begin(), need, liveBatch[0].begin());
+            std::copy_n(queueQ.begin(), need, liveBatch[1].begin());
+            queueI.erase(queueI.begin(), queueI.begin() + std::ptrdiff_t(need));
+            queueQ.erase(queueQ.begin(), queueQ.begin() + std::ptrdiff_t(need));
+        }
+        processBatch(liveBatch);
+        writeOutput(output, frames, gain, liveBatch);
+    }
+    trimQueues();
+    if (!ready)
+        std::fill_n(output, 2 * frames, 0.0f);
+    return kAudioContinue;
+}
+
+void PelorianManager::trimQueues()
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    const std::size_t lengthI = queueI.size();
+    const std::size_t lengthQ = queueQ.size();
+    const std::size_t apart = lengthI > lengthQ ? lengthI - lengthQ : lengthQ - lengthI;
+    // Emptying both lets the output catch up with the live signal instead of lagging behind it.
+    if (apart > 1000) {
+        qInfo().noquote() << QTime::currentTime().toString("hh:mm:ss") + " Unequal buffer sizes: "
+                + QString::number(lengthI) + " " + QString::number(lengthQ);
+    } else if (double(lengthI) > sampleRate * 0.5) {
+        qInfo().noquote() << QTime::currentTime().toString("hh:mm:ss")
+                + " Buffer overflow, input queue emptied: " + QString::number(lengthI);
+    } else {
+        return;
+    }
+    queueI.clear();
+    queueQ.clear();
+}
+
+int PelorianManager::processPlaybackCall(float* output, unsigned long frames, float gain)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (!playbackFile) {
+        std::fill_n(output, 2 * frames, 0.0f);
+        return kAudioContinue;
+    }
+    bool end = false;
+    // A read that answers no channel arrays (a failed seek) ends the file like its end does.
+    if (playbackFile->readInto(batchSize, liveBatch, &end)) {
+        processBatch(liveBatch);
+        writeOutput(output, frames, gain, liveBatch);
+        emit fileProgress(playbackFile->getProgress());
+    } else {
+        end = true;
+        std::fill_n(output, 2 * frames, 0.0f);
+    }
+    if (!end)
+        return kAudioContinue;
+    emit endOfFileReached();
+    // The rate goes back in the GUI thread: it writes the parameter record that the GUI copies.
+    const unsigned serial = playbackSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == playbackSerial)
+                restorePlaybackRate();
+        },
+        Qt::QueuedConnection);
+    return kAudioComplete;
+}
+
+void PelorianManager::writeOutput(float* output, unsigned long frames, float gain,
+                                  const std::vector<std::vector<int16_t>>& batch) const
+{
+    const std::size_t n = std::min<std::size_t>(frames, batch[1].size());
+    for (std::size_t k = 0; k < n; ++k) {
+        output[2 * k] = std::clamp(float(batch[0][k]) * gain, -1.0f, 1.0f);
+        output[2 * k + 1] = std::clamp(float(batch[1][k]) * gain, -1.0f, 1.0f);
+    }
+    std::fill(output + 2 * n, output + 2 * frames, 0.0f);
+}
+
+void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
+{
+    // The processor reads exactly batchSize samples per channel; anything else is dropped.
+    if (batch.size() != 2 || batch[0].size() != batchSize || batch[1].size() != batchSize)
+        return;
+
+    if (missingChannelArmed) {
+        if (missingChannelCount <= 200) {
+            ++missingChannelCount;
+        } else {
+            double sumI = 0.0;
+            double sumQ = 0.0;
+            for (int16_t s : batch[0])
+                sumI += s;
+            for (int16_t s : batch[1])
+                sumQ += s;
+            if (std::fabs(sumI) < 1000.0 || std::fabs(sumQ) < 1000.0)
+                emit missingChannel();
+            missingChannelArmed = false;
+            missingChannelCount = 0;
+        }
+    }
+
+    // With a single channel the second input stands in for both.
+    std::vector<int16_t>& channelI = singleChannel ? batch[1] : batch[0];
+    std::vector<int16_t>& channelQ = batch[1];
+    rawI.assign(channelI.begin(), channelI.end());
+    rawQ.assign(channelQ.begin(), channelQ.end());
+    samplesI.assign(channelI.begin(), channelI.end());
+    samplesQ.assign(channelQ.begin(), channelQ.end());
+
+    // 6 kHz low-pass: what is played back and monitored is filtered.
+    const float cutoff = 1.0f / (float(sampleRate) / 6000.0f);
+    samplesI = onePoleFilter(std::move(samplesI), cutoff, 1);
+    samplesQ = onePoleFilter(std::move(samplesQ), cutoff, 1);
+
+    float maxFreqI = 0.0f;
+    float maxFreqQ = 0.0f;
+    processor->processSamples(samplesI, samplesQ, &maxFreqI, &maxFreqQ, peaksI, peaksQ,
+                              float(sampleRate) / float(batchSize), wallThumpFilter,
+                              kAnalyseOnly, noiseThreshold, envM, envR);
+    writeBack(samplesI, channelI);
+    writeBack(samplesQ, channelQ);
+
+    const bool live = recording;
+    CircularBuffer<float>& envelopeI = live ? liveEnvelopeI : fileEnvelopeI;
+    CircularBuffer<float>& envelopeQ = live ? liveEnvelopeQ : fileEnvelopeQ;
+    smoothEnvelopePoint(maxFreqI, envelopeI);
+    smoothEnvelopePoint(maxFreqQ, envelopeQ);
+
+    const CircularBuffer<float>& forward = swapped ? envelopeQ : envelopeI;
+    if (qualityCounter > unsigned(qualityInterval) && forward.size() > 202) {
+        // The 200 values that end two before the newest.
+        qualityWindow.clear();
+        const unsigned start = forward.size() - 202;
+        for (unsigned j = 0; j < 200; ++j)
+            qualityWindow.push_back(forward.at(start + j));
+        pushQuality(float(signalQuality(qualityWindow)));
+        qualityCounter = 0;
+    } else {
+        ++qualityCounter;
+    }
+
+    const doubleMap mapI = spectrumToPowerMap(maxFreqI, peaksI);
+    const doubleMap mapQ = spectrumToPowerMap(maxFreqQ, peaksQ);
+
+    envelopeI.push(maxFreqI);
+    envelopeQ.push(maxFreqQ);
+    (live ? livePowerMapsI : filePowerMapsI).push(mapI);
+    (live ? livePowerMapsQ : filePowerMapsQ).push(mapQ);
+    rawSamplesI.push(rawI);
+    rawSamplesQ.push(rawQ);
+    if (live)
+        emit bufferLengthChanged(liveEnvelopeI.size());
+    emit dataProcessed(maxFreqI, maxFreqQ, mapI, mapQ);
+}
+
+doubleMap PelorianManager::spectrumToPowerMap(float maxFreq,
+                                              const std::vector<std::pair<float, float>>& peaks)
+{
+    doubleMap map;
+    for (const auto& peak : peaks)
+        if (peak.first <= maxFreq)
+            map[peak.first] = peak.second / 255.0;
+    // The envelope point: keyed by the maximum frequency, valued the largest finite double.
+    map[maxFreq] = std::numeric_limits<double>::max();
+    return map;
+}
+
+void PelorianManager::smoothEnvelopePoint(float& value, const CircularBuffer<float>& ring)
+{
+    // The ring holds earlier smoothed values, so the four-pole step runs recursively.
+    const unsigned n = ring.size();
+    const unsigned m = std::min(n, 4u);
+    smoothWindow.clear();
+    for (unsigned j = n - m; j < n; ++j)
+        smoothWindow.push_back(ring.at(j));
+    smoothWindow.push_back(value);
+    value = float(fourPoleLowPassStep(smoothWindow, smoothCoef));
+}
+
+double PelorianManager::signalQuality(const std::vector<float>& x)
+{
+    const std::size_t n = x.size();
+    if (n < 3)
+        return 50.0;
+    double sum = 0.0;
+    // The last point with two neighbours (n - 2) is left out.
+    for (std::size_t i = 1; i + 3 <= n; ++i) {
+        const float pair = x[i - 1] + x[i + 1];
+        sum += std::fabs(0.5 * pair - x[i]);
+    }
+    const float terms = float(n - 3);
+    const double quality = sum / mean(x) * (50.0f / terms);
+    return std::isnan(quality) ? 50.0 : quality;
+}
+
+void PelorianManager::autoSwapChannels(std::vector<float> envelopeI, std::vector<float> envelopeQ)
+{
+    if (!autoSwap)
+        return;
+    float sdI = 0.0f;
+    float sdQ = 0.0f;
+    const float meanI = meanStdDev(std::move(envelopeI), &sdI);
+    const float meanQ = meanStdDev(std::move(envelopeQ), &sdQ);
+    const bool reversed = swapped ? (sdI > sdQ && meanI > meanQ) : (sdQ > sdI && meanQ > meanI);
+    if (!reversed)
+        return;
+    // The main window toggles the swap and redraws its plots; without it the manager toggles
+    // the flag itself, so the measurement still reads the forward channel.
+    QObject* window = parent();
+    if (window && window->metaObject()->indexOfSlot("on_btnSwapChannels_clicked()") >= 0)
+        QMetaObject::invokeMethod(window, "on_btnSwapChannels_clicked", Qt::DirectConnection);
+    else
+        swapChannels();
+}
+
+void PelorianManager::clearFileBuffers()
+{
+    fileEnvelopeI.clear();
+    fileEnvelopeQ.clear();
+    filePowerMapsI.clear();
+    filePowerMapsQ.clear();
+    rawSamplesI.clear();
+    rawSamplesQ.clear();
+    clearQuality();
+}
+
+void PelorianManager::pushQuality(float quality)
+{
+    qualityHistory.push(quality);
+    latestQuality = qualityHistory.size() >= 2 ? double(quality) : 0.0;
+}
+
+void PelorianManager::clearQuality()
+{
+    qualityHistory.clear();
+    latestQuality = 0.0;
+}
+
+// ---------------------------------------------------------------- measurements
+
+std::vector<std::vector<float>> PelorianManager::getRecordedEnvelopes(unsigned offset,
+                                                                      unsigned count)
+{
+    // An offset past the end keeps count, so that the ring reports the bad offset itself.
+    const unsigned size = liveEnvelopeI.size();
+    const unsigned c = offset <= size ? std::min(count, size - offset) : count;
+    return {liveEnvelopeI.get(c, offset), liveEnvelopeQ.get(c, offset)};
+}
+
+std::vector<std::vector<doubleMap>> PelorianManager::getRecordedPowerMaps(unsigned offset,
+                                                                          unsigned count)
+{
+    const unsigned size = liveEnvelopeI.size();
+    const unsigned c = offset <= size ? std::min(count, size - offset) : count;
+    return {livePowerMapsI.get(c, offset), livePowerMapsQ.get(c, offset)};
+}
+
+std::vector<std::vector<float>> PelorianManager::getFileEnvelopes()
+{
+    return {fileEnvelopeI.get(fileEnvelopeI.size(), 0), fileEnvelopeQ.get(fileEnvelopeQ.size(), 0)};
+}
+
+std::vector<std::vector<doubleMap>> PelorianManager::getFilePowerMaps()
+{
+    return {filePowerMapsI.get(filePowerMapsI.size(), 0),
+            filePowerMapsQ.get(filePowerMapsQ.size(), 0)};
+}
+
+MeasurementResult PelorianManager::measure(int offset, double seconds)
+{
+    const int bps = int(sampleRate / batchSize);
+    const double dt = double(batchSize) / double(sampleRate);
+    const double d = std::min(double(liveEnvelopeI.size()) / bps, seconds);
+    const std::vector<std::vector<float>> e = getRecordedEnvelopes(unsigned(offset), unsigned(bps * d));
+    const int n = int(e[0].size());
+
+    autoSwapChannels(e[0], e[1]);
+    const bool useA = !swapped;
+    const std::vector<Peak> peaks = detectPeaks(e[0], e[1], dt, kPeakWindow, useA);
+    int first = 0;
+    int last = 0;
+    ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
+    MeasurementResult result = resultFromIndices(
+        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
+    appendMarkers(result, peaks, n, first, last);
+    return result;
+}
+
+MeasurementResult PelorianManager::measureFile(const std::string& path)
+{
+    if (!processFile(path))
+        return MeasurementResult();
+    const double dt = double(batchSize) / double(sampleRate);
+    const std::vector<std::vector<float>> e = getFileEnvelopes();
+    return computeResult(detectPeaks(e[0], e[1], dt, kPeakWindow, !swapped), {});
+}
+
+MeasurementResult PelorianManager::measureFileWithMarkers(const std::string& path,
+                                                          std::vector<QPointF>& markers)
+{
+    if (!processFile(path))
+        return MeasurementResult();
+    std::vector<Peak> rejected;
+    std::vector<Peak> peaks = markersToPeaks(markers, rejected);
+    if (peaks.empty())
+        return MeasurementResult();
+    // Marker times count back from the end of the file's envelope; indices count from its start.
+    const int bps = int(sampleRate / batchSize);
+    const double dt = double(batchSize) / double(sampleRate);
+    const double length = double(fileEnvelopeI.size());
+    for (Peak& p : peaks)
+        p.index = int(dt * length * bps + p.index);
+    for (Peak& p : rejected)
+        p.index = int(dt * length * bps + p.index);
+    return computeResult(peaks, rejected);
+}
+
+std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
+                                                  std::vector<Peak>& rejected)
+{
+    markers.erase(std::remove_if(markers.begin(), markers.end(),
+                                 [](const QPointF& m) { return !(m.y() > 0.0); }),
+                  markers.end());
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    const int bps = int(sampleRate / batchSize);
+    std::vector<Peak> peaks;
+    peaks.reserve(markers.size());
+    for (const QPointF& m : markers)
+        peaks.push_back(Peak{int(bps * m.x()), float(m.y()), true});
+    const std::vector<Peak> placed = peaks;
+    rejected.clear();
+    if (!hasAlternatingPattern(peaks))
+        return {};
+    for (const Peak& p : placed) {
+        const bool kept = std::any_of(peaks.begin(), peaks.end(), [&p](const Peak& k) {
+            return k.index == p.index && k.value == p.value;
+        });
+        if (!kept)
+            rejected.push_back(p);
+    }
+    return peaks;
+}
+
+MeasurementResult PelorianManager::computeResult(const std::vector<Peak>& peaks,
+                                                 const std::vector<Peak>& rejected)
+{
+    const double dt = double(batchSize) / double(sampleRate);
+    const std::vector<std::vector<float>> e = getFileEnvelopes();
+    const int length = int(e[0].size());
+    const bool useA = !swapped;
+    int first = 0;
+    int last = 0;
+    ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
+    MeasurementResult result = resultFromIndices(
+        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
+    appendMarkers(result, peaks, length, first, last);
+    for (const Peak& p : rejected)
+        result.markers.push_back(ResultMarker{(p.index - length) * dt, p.value, 0, false});
+    return result;
+}
+
+MeasurementResult PelorianManager::computeResultFromMarkers(float systole, float diastole)
+{
+    return resultFromIndices(indicesFromSystoleDiastole(systole, diastole));
+}
+
+MeasurementResult PelorianManager::resultFromIndices(const DopplerIndices& indices)
+{
+    MeasurementResult result;
+    result.ri = indices.ri;
+    result.pi = indices.pi;
+    result.sdRatio = indices.sdRatio;
+    result.heartRate = indices.heartRate;
+    result.outcome = indices.outcome;
+    return result;
+}
+
+void PelorianManager::appendMarkers(MeasurementResult& result, const std::vector<Peak>& peaks,
+                                    int length, int first, int last) const
+{
+    const double dt = double(batchSize) / double(sampleRate);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const Peak& p = peaks[i];
+        const bool bound = int(i) == first - 1 || int(i) == last + 1;
+        result.markers.push_back(
+            ResultMarker{(p.index - length) * dt, p.value, p.isMax ? 1 : -1, bound});
+    }
+}
+
+double PelorianManager::getLatestQuality() const
+{
+    return latestQuality;
+}
+
+double PelorianManager::getWindowQuality(int startBatch)
+{
+    const int bps = int(sampleRate / batchSize);
+    const double s = double(startBatch) / bps;
+    const double q = double(bps) / qualityInterval;
+    const unsigned size = qualityHistory.size();
+    if ((s + 4.0) * q > size)
+        return mean(qualityHistory.get(size, 0));
+    return mean(qualityHistory.get(unsigned(q * 4.0), unsigned(q * s)));
+}
+
+float PelorianManager::findBestWindow(int length)
+{
+    int best = -1;
+    double lowest = std::numeric_limits<double>::max();
+    for (int b = 0; b < length; ++b) {
+        const double quality = getWindowQuality(b);
+        if (quality < lowest) {
+            lowest = quality;
+            best = b;
+        }
+    }
+    return best >= 0 && lowest < 100.0 ? float(best) : -1.0f;
+}
+
+// ---------------------------------------------------------------- recordings and files
+
+bool PelorianManager::saveRecording(const std::string& path, unsigned offset, unsigned count,
+                                    PatientDetails patient)
+{
+    const unsigned size = rawSamplesI.size();
+    if (offset >= size || count == 0) {
+        qCritical().noquote() << "Failed to write file to" << QString::fromStdString(path)
+                              << QString(": the section (offset %1, %2 batches) holds no "
+                                         "recorded samples (%3 batches recorded)")
+                                     .arg(offset)
+                                     .arg(count)
+                                     .arg(size);
+        return false;
+    }
+    const unsigned c = std::min(count, size - offset);
+    const bool swap = swapped;
+    const std::vector<int16_t> forward = joinBatches((swap ? rawSamplesQ : rawSamplesI).get(c, offset));
+    const std::vector<int16_t> other = joinBatches((swap ? rawSamplesI : rawSamplesQ).get(c, offset));
+    const std::string date = patient.dateOfBirth.isValid()
+        ? patient.dateOfBirth.toString("dd/MM/yyyy").toStdString()
+        : std::string();
+    const std::string artist = (patient.name + " " + patient.surname).toUtf8().toStdString();
+    const std::string album = patient.folder.toUtf8().toStdString();
+    if (!AudioFile::writeWav(path, {forward, other}, int(sampleRate), album, artist, date)) {
+        qCritical().noquote() << "Failed to write file to" << QString::fromStdString(path);
+        return false;
+    }
+    return true;
+}
+
+void PelorianManager::play(std::string path)
+{
+    auto file = std::make_unique<AudioFile>(path);
+    if (!file->open())
+        return;
+    const int rate = file->getSampleRate();
+    if (!isSupportedFileRate(rate)) {
+        qCritical().noquote() << QString("Cannot play %1: its sample rate of %2 Hz is not a whole "
+                                         "even number of kHz from 8 to 96")
+                                     .arg(QString::fromStdString(path))
+                                     .arg(rate);
+        return;
+    }
+    stop();
+    playbackRestoreRate = int(sampleRate);
+    ++playbackSerial;
+    if (!switchToRate(rate)) {
+        qCritical() << "Cannot play" << QString::fromStdString(path) << "at its rate" << rate;
+        restorePlaybackRate();
+        return;
+    }
+    clearFileBuffers();
+    playbackFile = std::move(file);
+    if (!startOutputStream(false)) {
+        stop(); // hands the earlier rate back
+        return;
+    }
+    emit startedPlaying();
+}
+
+bool PelorianManager::processFile(const std::string& path)
+{
+    missingChannelArmed = true;
+    // Emptied before the file opens: a failure must not leave the previous file's samples to be
+    // saved under another patient.
+    clearFileBuffers();
+    AudioFile file(path);
+    if (!file.open()) {
+        qCritical().noquote() << "Problem opening the sound file:" << QString::fromStdString(path);
+        return false;
+    }
+    const int rate = file.getSampleRate();
+    if (!isSupportedFileRate(rate)) {
+        qCritical().noquote() << QString("Cannot analyse %1: its sample rate of %2 Hz is not a "
+                                         "whole even number of kHz from 8 to 96")
+                                     .arg(QString::fromStdString(path))
+                                     .arg(rate);
+        return false;
+    }
+    // The per-batch processing runs here, in the GUI thread: no stream may run alongside.
+    if (recording || playing)
+        stop();
+    const int saved = int(sampleRate);
+    if (!switchToRate(rate)) {
+        qCritical().noquote() << "Cannot analyse" << QString::fromStdString(path) << "at its rate"
+                              << rate;
+        switchToRate(saved);
+        return false;
+    }
+    clearFileBuffers();
+    std::vector<std::vector<int16_t>> batch;
+    bool end = false;
+    while (!end && file.readInto(batchSize, batch, &end))
+        processBatch(batch);
+    autoSwapChannels(fileEnvelopeI.get(fileEnvelopeI.size(), 0),
+                     fileEnvelopeQ.get(fileEnvelopeQ.size(), 0));
+    switchToRate(saved);
+    emit fileProcessed();
+    return true;
+}

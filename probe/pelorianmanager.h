@@ -1,0 +1,228 @@
+#pragma once
+
+#include "audiobackend.h"
+#include "circularbuffer.h"
+#include "doublemap.h"
+#include "measurementresult.h"
+#include "patientdetails.h"
+
+#include <QObject>
+#include <QPointF>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AudioFile;
+class DopplerProcessor;
+class Probe;
+class ProbeComms;
+class QWidget;
+struct DopplerIndices;
+struct Peak;
+
+/// The audio manager: owns the probe connection and the per-batch Doppler processor, runs the
+/// output stream of a recording or a playback, keeps the rings of per-batch results, and
+/// measures and saves from them.
+///
+/// Threads: every public operation is for the GUI thread unless its comment says otherwise.
+/// inputCallback runs on the probe's hand-off thread (audio input thread, or the GUI thread in
+/// Bluetooth mode); outputCallback, and processBatch within it, on the audio output thread.
+/// The per-batch signals are emitted there and reach GUI receivers queued. The rings are read
+/// from the GUI thread only while no stream writes them.
+///
+/// The parent's slot `on_btnSwapChannels_clicked()` (the main window) is called directly when the
+/// automatic channel check finds the channels reversed; the parent's answer to
+/// sampleRateChanged must call handler_samplingFreqChange (playback and file analysis run at the
+/// file's rate only through it).
+class PelorianManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    PelorianManager(QObject* parent, unsigned fileBatches, unsigned liveBatches);
+    ~PelorianManager() override;
+    PelorianManager(const PelorianManager&) = delete;
+    PelorianManager& operator=(const PelorianManager&) = delete;
+
+    // Set by the main window; the atomic ones are read per batch on the audio thread.
+    bool originalProbe = false;
+    std::atomic<bool> singleChannel{false};
+    std::atomic<int> envM{3};
+    std::atomic<int> envR{2};
+    std::atomic<double> smoothCoef{0.4};
+
+    // Devices and streams.
+    bool initialiseAudioOutput();
+    std::vector<std::pair<int, std::string>> getAudioDevices(int type, const std::string& hostApi);
+    static void playTestSound(int device);
+    bool startRecording();
+    bool startOutputStream(bool live);
+    void stop();
+
+    // Plain accessors.
+    void setOutputDevice(int device);
+    int getOutputDevice() const;
+    void setVolume(float value);
+    void setMute(bool value);
+    void setNoiseThreshold(float value);
+    void setWallThumpFilter(bool value);
+    void setAutoSwap(bool value);
+    void swapChannels();
+    bool isSwapped() const;
+    bool isPlaying() const;
+    bool isRecording() const;
+    unsigned getSampleRate() const;
+    int getBatchesPerSecond() const;
+    Probe* probe() const;
+    ProbeComms* probeController() const;
+    void setProbeWidgets(QWidget* consolePanel, QWidget* linkPanel);
+
+    // The per-batch loop.
+    /// Probe hand-off thread; appends one block to the input queues.
+    static void inputCallback(const std::vector<int16_t>& channel1,
+                              const std::vector<int16_t>& channel2,
+                              void* manager);
+    /// Audio output thread; one batch per call, no allocation on the live path.
+    static int outputCallback(const void* input, void* output, unsigned long frames,
+                              const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
+                              void* manager);
+    /// Audio output thread during a stream, else the GUI thread. batch[0] is I, batch[1] Q, each
+    /// batchSize samples; the processed (low-passed) samples are written back in place.
+    void processBatch(std::vector<std::vector<int16_t>>& batch);
+    static doubleMap spectrumToPowerMap(float maxFreq,
+                                        const std::vector<std::pair<float, float>>& peaks);
+    void smoothEnvelopePoint(float& value, const CircularBuffer<float>& ring);
+    static double signalQuality(const std::vector<float>& x);
+    void autoSwapChannels(std::vector<float> envelopeI, std::vector<float> envelopeQ);
+    void clearFileBuffers();
+
+    // Measurements.
+    MeasurementResult measure(int offset, double seconds);
+    MeasurementResult measureFile(const std::string& path);
+    MeasurementResult measureFileWithMarkers(const std::string& path, std::vector<QPointF>& markers);
+    MeasurementResult computeResultFromMarkers(float systole, float diastole);
+    float findBestWindow(int length);
+    double getWindowQuality(int startBatch);
+    /// Any thread.
+    double getLatestQuality() const;
+    std::vector<std::vector<float>> getRecordedEnvelopes(unsigned offset, unsigned count);
+    std::vector<std::vector<doubleMap>> getRecordedPowerMaps(unsigned offset, unsigned count);
+    std::vector<std::vector<float>> getFileEnvelopes();
+    std::vector<std::vector<doubleMap>> getFilePowerMaps();
+
+    // Recordings and files.
+    bool saveRecording(const std::string& path, unsigned offset, unsigned count,
+                       PatientDetails patient);
+    void play(std::string path);
+    bool processFile(const std::string& path);
+
+    /// Whole even kHz from 8 to 96: the rates the probe link accepts and files may have.
+    static bool isSupportedFileRate(int rate);
+
+signals:
+    void startedPlaying();
+    void startedRecording();
+    void stoppedPlayingAndRecording();
+    void endOfFileReached();
+    void dataProcessed(float maxFreqI, float maxFreqQ, const doubleMap& powerPeaksI,
+                       const doubleMap& powerPeaksQ);
+    void dataAvailable();
+    void fileProcessed();
+    void fileProgress(float percentage);
+    void bufferLengthChanged(unsigned value);
+    void sampleRateChanged();
+    void missingChannel();
+    void logMsg(QString);
+
+public slots:
+    void handler_samplingFreqChange();
+    void changeBatchSize(int val);
+    void changeSamplingFreqAuto(unsigned val);
+
+private:
+    MeasurementResult computeResult(const std::vector<Peak>& peaks,
+                                    const std::vector<Peak>& rejected);
+    static MeasurementResult resultFromIndices(const DopplerIndices& indices);
+    std::vector<Peak> markersToPeaks(std::vector<QPointF>& markers, std::vector<Peak>& rejected);
+    void appendMarkers(MeasurementResult& result, const std::vector<Peak>& peaks, int length,
+                       int first, int last) const;
+    static int testSoundCallback(const void* input, void* output, unsigned long frames,
+                                 const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
+                                 void* rate);
+    int processLiveCall(float* output, unsigned long frames, float gain);
+    int processPlaybackCall(float* output, unsigned long frames, float gain);
+    void writeOutput(float* output, unsigned long frames, float gain,
+                     const std::vector<std::vector<int16_t>>& batch) const;
+    void trimQueues();
+    void emptyQueues();
+    void closeOutputStream();
+    void restorePlaybackRate();
+    bool applyRate(unsigned rate, unsigned batch);
+    /// Asks the probe link for a rate (kHz) and answers whether the manager now runs at it.
+    bool switchToRate(int rateHz);
+    void resizeBatchStorage();
+    void pushQuality(float quality);
+    void clearQuality();
+
+    unsigned batchSize = 256;
+    unsigned sampleRate = 32000;
+    std::unique_ptr<DopplerProcessor> processor;
+    std::shared_ptr<Probe> probeLink;
+    std::atomic<bool> playing{false};
+    std::atomic<bool> recording{false};
+    std::unique_ptr<AudioFile> playbackFile;
+    int outputDevice = kAudioNoDevice;
+    AudioStreamHandle outputStream = kNoAudioStream;
+    std::uint64_t outputStreamGeneration = 0;
+    std::atomic<float> volume{1.0f};
+    std::atomic<bool> mute{false};
+    std::atomic<bool> swapped{false};
+    std::atomic<bool> wallThumpFilter{true};
+    bool autoSwap = true;
+    std::atomic<float> noiseThreshold{2.0f};
+    std::vector<int16_t> queueI;
+    std::vector<int16_t> queueQ;
+    std::mutex queueMutex;
+
+    CircularBuffer<float> fileEnvelopeI;
+    CircularBuffer<float> fileEnvelopeQ;
+    CircularBuffer<doubleMap> filePowerMapsI;
+    CircularBuffer<doubleMap> filePowerMapsQ;
+    CircularBuffer<float> liveEnvelopeI;
+    CircularBuffer<float> liveEnvelopeQ;
+    CircularBuffer<doubleMap> livePowerMapsI;
+    CircularBuffer<doubleMap> livePowerMapsQ;
+    CircularBuffer<std::vector<int16_t>> rawSamplesI;
+    CircularBuffer<std::vector<int16_t>> rawSamplesQ;
+    CircularBuffer<float> qualityHistory;
+    int qualityInterval = 200;
+    bool outputRetryUsed = false;
+
+    // Per-batch state.
+    std::atomic<bool> missingChannelArmed{true};
+    unsigned missingChannelCount = 0;
+    unsigned qualityCounter = 0;
+    /// The newest quality once two exist, else 0; read by the GUI while the audio thread runs.
+    std::atomic<double> latestQuality{0.0};
+    /// Hz; 0 when no playback rate waits to be restored.
+    int playbackRestoreRate = 0;
+    /// Counts playbacks, so that a late end-of-file restore of one cannot end the next.
+    std::atomic<unsigned> playbackSerial{0};
+    bool audioInitialised = false;
+
+    // Storage of the per-batch work, sized on a batch-size change so the live path only fills it.
+    std::vector<std::vector<int16_t>> liveBatch;
+    std::vector<int16_t> rawI;
+    std::vector<int16_t> rawQ;
+    std::vector<float> samplesI;
+    std::vector<float> samplesQ;
+    std::vector<std::pair<float, float>> peaksI;
+    std::vector<std::pair<float, float>> peaksQ;
+    std::vector<float> smoothWindow;
+    std::vector<float> qualityWindow;
+};
