@@ -4,6 +4,7 @@
 #include "stylesheet.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -159,6 +160,41 @@ private slots:
         QApplication::processEvents();
         qInstallMessageHandler(previous);
         QVERIFY2(styleWarnings.isEmpty(), qPrintable(styleWarnings.join('\n')));
+    }
+
+    // The check mark reaches the screen wherever the folder lies, also in a path with a
+    // space (a Windows user name) or when only the resource image could be used.
+    void checkMarkDrawn_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("temporary") << "";
+        QTest::newRow("space_in_path") << "user name";
+        QTest::newRow("unwritable_resource_kept") << "/nonexistent-folder/for-sure";
+    }
+
+    void checkMarkDrawn()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir base;
+        QString pattern;
+        if (folder.startsWith('/')) {
+            pattern = folder + "/pelorian-XXXXXX";
+        } else if (!folder.isEmpty()) {
+            QVERIFY(QDir(base.path()).mkpath(folder));
+            pattern = base.filePath(folder + "/pelorian-XXXXXX");
+        }
+        StyleImageCache cache(pattern);
+        const AppStyle style = makeDarkStyle();
+        QCheckBox box;
+        box.setChecked(true);
+        box.setStyleSheet(prepareStyleSheet(style, cache));
+        box.resize(40, 30);
+        const QImage image = box.grab().toImage();
+        int marks = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marks += qGray(image.pixel(x, y)) > 200 ? 1 : 0; // white tick on the dark indicator
+        QVERIFY2(marks > 0, qPrintable(cache.images().value("@CheckBoxCheckedImage")));
     }
 
     void recolouredImages()
