@@ -144,10 +144,10 @@ void OptionsDialog::showInstitution(const QString& institution)
     QString site;
     if (parts.size() >= 3) {
         m_ui->comboProvince->setCurrentText(parts[0]);
-        const QStringList pieces = parts[1].split(QLatin1Char('#'));
-        if (pieces.size() >= 2) {
-            district = pieces[0];
-            subdistrict = pieces.mid(1).join(QLatin1Char(' '));
+        const QStringList districtParts = parts[1].split(QLatin1Char('#'));
+        if (districtParts.size() >= 2) {
+            district = districtParts[0];
+            subdistrict = districtParts.mid(1).join(QLatin1Char(' '));
         } else {
             district = parts[1];
         }
