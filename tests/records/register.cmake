@@ -8,3 +8,7 @@ pelorian_add_test(tst_databaseexporter
   LIBS pelorian_records
   TIMEOUT 120)
 target_compile_definitions(tst_databaseexporter PRIVATE PELORIAN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+pelorian_add_test(tst_examreport
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_examreport.cpp
+  LIBS pelorian_records
+  TIMEOUT 120)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dopplerindices.h"
+#include "managementrecommendation.h"
+#include "patientdetails.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+#include <QSizeF>
+#include <QString>
+
+class QPrinter;
+
+/// The one-page examination report: patient and result tables, the spectrum and nomogram
+/// pictures, the management advice, notes with ruled lines and a signature footer, drawn
+/// with one painter. The printer must be in screen-resolution mode: every length but the
+/// margins is in its device pixels. A page at most 120 mm wide gets 3 mm margins, smaller
+/// fonts and a one-column layout. GUI thread only.
+class ExamReport
+{
+public:
+    /// Takes ownership of `printer` (deleting it closes a PDF file) and sets up the page.
+    ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices, QPixmap pointsImage,
+               QPixmap nomogramImage, QString examiner, QString probeSerial, ManagementRecommendation recommendation,
+               QString notes);
+    ~ExamReport();
+
+    ExamReport(const ExamReport&) = delete;
+    ExamReport& operator=(const ExamReport&) = delete;
+
+    /// Draws the page; false only when the painter cannot start on the printer.
+    bool print();
+    /// The printable width under the margins in force is above 120 mm.
+    bool isFullPagePrinter() const;
+
+private:
+    void drawHeading(const QString& text);
+    void drawWrappedText(const QString& text, const QFont& font, double x, bool newLine);
+    void drawLine(double x, double length);
+    void drawCentred(const QString& text, const QFont& font);
+    void drawPatientInformation();
+    void drawResults();
+    void drawImages();
+    void drawManagement();
+    void drawFooter();
+    double fontHeight(const QFont& font) const;
+    double textWidth(const QString& text, const QFont& font) const;
+    void setMargins(double millimetres);
+
+    QPrinter* printer;
+    PatientDetails patient;
+    QString notes;
+    DopplerIndices indices;
+    QPixmap pointsImage;
+    QPixmap nomogramImage;
+    QString examiner;
+    QString probeSerial;
+    ManagementRecommendation recommendation;
+    QPainter painter;
+    QSizeF pageSize;
+    QFont titleFont;
+    QFont headingFont;
+    QFont bodyFont;
+    /// Baseline of the next text from the top of the printable area; only grows.
+    double cursorY = 0.0;
+    double indent = 2.0;
+    double spacing = 5.0;
+};

@@ -1,0 +1,461 @@
+#include "examreport.h"
+#include "messageboxanswerer.h"
+#include "nomogramplot.h"
+#include "pointsplot.h"
+#include "printers.h"
+#include "recordingfilename.h"
+#include "reportprinting.h"
+#include "waveplot.h"
+
+#include "clock.h"
+
+#include <QDesktopServices>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+/// Records the files that the code under test asks the desktop to open.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+/// One word of a PDF page as pdftotext places it, in points from the page's top left.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+class TestExamReport : public QObject
+{
+    Q_OBJECT
+
+    const QDate kToday{2024, 6, 15};
+    QTemporaryDir dir{QDir::tempPath() + "/tst_examreport-XXXXXX"};
+    OpenedFiles opened;
+    
+
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    PatientDetails patient() const
+    {
+        PatientDetails p;
+        p.id = 42;
+        p.folder = "AB 12.3";
+        p.name = "ANNA";
+        p.surname = "SMITH";
+        p.dateOfBirth = QDate(1990, 3, 20);
+        p.sessionDate = kToday;
+        p.edd = kToday.addDays(56); // 32 weeks
+        p.estimationMethod = EstimationLmp;
+        p.symphysisFundal = 30.6;
+        p.hprn = "HP77";
+        p.idNumber = "ID-NOT-PRINTED";
+        return p;
+    }
+
+    static QPixmap solid(const QColor& colour, QSize size)
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(colour);
+        return pixmap;
+    }
+
+    ReportContents contents() const
+    {
+        ReportContents c;
+        c.patient = patient();
+        c.indices.ri = 0.78f;
+        c.indices.pi = 1.234f;
+        c.indices.sdRatio = 4.5f;
+        c.indices.heartRate = 140.4f;
+        c.pointsImage = solid(Qt::red, QSize(800, 300));
+        c.nomogramImage = solid(Qt::blue, QSize(300, 300));
+        c.examiner = "OPERATOR ONE";
+        c.probeSerial = "SN-0042";
+        c.recommendation.heading = "Above 95th Percentile";
+        c.recommendation.steps = QStringList{"Refer for specialist obstetric opinion!"};
+        c.notes = "Patient reported reduced movements";
+        return c;
+    }
+
+    /// A screen-resolution PDF printer of the given paper width (A4 height).
+    QPrinter* pdfPrinter(const QString& path, double widthMm) const
+    {
+        auto* printer = new QPrinter(QPrinter::ScreenResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        if (widthMm > 0)
+            printer->setPageSize(QPageSize(QSizeF(widthMm, 297), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        return printer;
+    }
+
+    QString render(const QString& name, double widthMm, const ReportContents& c, int* resolution = nullptr)
+    {
+        const QString path = dir.filePath(name);
+        QPrinter* printer = pdfPrinter(path, widthMm);
+        if (resolution)
+            *resolution = printer->resolution();
+        ExamReport report(printer, c.patient, c.indices, c.pointsImage, c.nomogramImage, c.examiner, c.probeSerial,
+                          c.recommendation, c.notes);
+        if (!report.print())
+            return QString();
+        return path;
+    }
+
+    static QList<Word> words(const QString& pdf)
+    {
+        const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+        QList<Word> list;
+        QRegularExpression re("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+        auto it = re.globalMatch(html);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            list << Word{m.captured(5).replace("&amp;", "&"), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()};
+        }
+        return list;
+    }
+
+    static Word find(const QList<Word>& list, const QString& text, int occurrence = 0)
+    {
+        for (const Word& w : list) {
+            if (w.text == text && occurrence-- == 0)
+                return w;
+        }
+        return Word{QString(), -1, -1, -1, -1};
+    }
+
+    static Word findLast(const QList<Word>& list, const QString& text)
+    {
+        for (int i = list.size() - 1; i >= 0; --i) {
+            if (list[i].text == text)
+                return list[i];
+        }
+        return Word{QString(), -1, -1, -1, -1};
+    }
+
+    static double pageWidthPts(const QString& pdf)
+    {
+        const QRegularExpression re("Page size:\\s+([\\d.]+) x ([\\d.]+)");
+        return re.match(run("pdfinfo", {pdf})).captured(1).toDouble();
+    }
+
+    /// Bounding box of the pixels near `colour` on the page rendered at `dpi`.
+    QRect colourBox(const QString& pdf, int dpi, const QColor& colour) const
+    {
+        const QString prefix = dir.filePath(QFileInfo(pdf).baseName());
+        run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
+        const QImage image(prefix + ".png");
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(line[x]);
+                if (qAbs(c.red() - colour.red()) < 30 && qAbs(c.green() - colour.green()) < 30
+                    && qAbs(c.blue() - colour.blue()) < 30)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        setCurrentDateForTesting(kToday);
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        Printers::useSystemPrinters();
+        setCurrentDateForTesting(QDate());
+    }
+
+    void init() { opened.urls.clear(); }
+
+    // A4: one page, every text in reading order, the tables side by side, the pictures
+    // side by side in the band, and the three signature captions on one baseline.
+    void a4Page()
+    {
+        int dpi = 0;
+        const QString pdf = render("a4.pdf", 0, contents(), &dpi);
+        QVERIFY(!pdf.isEmpty());
+        const QString info = run("pdfinfo", {pdf});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QStringList order{"Pelorian Doppler Analysis", "Printed on: 15/06/2024", "Patient Information",
+                                "Results", "Folder:", "AB 12.3", "Examination Date:", "15/06/2024",
+                                "Full Name:", "ANNA SMITH", "Operator:", "OPERATOR ONE", "Date of Birth:", "20/03/1990",
+                                "Probe SN:", "SN-0042", "ID no:", "42", "HPRN no:", "HP77", "Resistance Index:", "0.78",
+                                "EDD:", "10/08/2024", "Pulsatility Index:", "1.23", "GA:", "32weeks, 0days (LMP)",
+                                "S/D Ratio:", "4.50", "SF:", "30.6 cm", "Foetal Heart Rate:", "140", "RI-zscore:",
+                                "Suggested Management", "Above 95th Percentile",
+                                "- Refer for specialist obstetric opinion!", "These management guidelines",
+                                "Halverdin et al", "nomogram.", "Additional Notes", "Patient reported reduced movements",
+                                "Name", "Signature", "Date"};
+        int at = 0;
+        for (const QString& piece : order) {
+            const int found = text.indexOf(piece, at);
+            QVERIFY2(found >= 0, qPrintable("missing or out of order: " + piece + "\n" + text));
+            at = found + piece.size();
+        }
+        QVERIFY(!text.contains("ID-NOT-PRINTED"));
+        // The z-score of RI 0.78 at 32 weeks.
+        QVERIFY(text.contains(QString::number(computeRiZScore(32.0, double(0.78f)), 'f', 2)));
+
+        const QList<Word> list = words(pdf);
+        const double width = pageWidthPts(pdf);
+        QVERIFY(qAbs(width - 595.0) < 2);
+        QVERIFY(find(list, "Results").xMin > width / 2 - 2);
+        QVERIFY(find(list, "Examination").xMin > width / 2);
+        QVERIFY(qAbs(find(list, "Folder:").yMin - find(list, "Examination").yMin) < 5);
+        const Word name = find(list, "Name");
+        QVERIFY(name.xMax < width * 0.3);
+        QCOMPARE(find(list, "Signature").yMin, name.yMin);
+        QVERIFY(find(list, "Signature").xMin > width * 0.35);
+        const Word date = findLast(list, "Date");
+        QCOMPARE(date.yMin, name.yMin);
+        QVERIFY(date.xMin > width * 0.75);
+
+        // The band: the spectrum picture on 65 % of the width, the nomogram on the rest, 250 px high.
+        const double w = width / 72.0 * dpi - 2 * 10 / 25.4 * dpi;
+        const QRect red = colourBox(pdf, dpi, Qt::red);
+        const QRect blue = colourBox(pdf, dpi, Qt::blue);
+        QVERIFY2(qAbs(red.height() - 250) <= 2, qPrintable(QString::number(red.height())));
+        QVERIFY2(qAbs(red.width() - 0.65 * w) <= 3, qPrintable(QString::number(red.width())));
+        QVERIFY(qAbs(blue.width() - (0.35 * w - 6)) <= 3);
+        QCOMPARE(blue.top(), red.top());
+        QVERIFY(qAbs(blue.left() - red.right() - 4) <= 2);
+    }
+
+    // Paper 100 mm wide: smaller fonts, the tables and pictures one under the other, and a
+    // footer of two full-width rules with centred captions. Paper 130 mm wide has the
+    // smaller fonts but the full-page arrangement.
+    void narrowPages_data()
+    {
+        QTest::addColumn<double>("widthMm");
+        QTest::addColumn<bool>("fullLayout");
+        QTest::newRow("100mm") << 100.0 << false;
+        QTest::newRow("130mm") << 130.0 << true;
+    }
+    void narrowPages()
+    {
+        QFETCH(double, widthMm);
+        QFETCH(bool, fullLayout);
+        int dpi = 0;
+        const QString pdf = render(QString("narrow%1.pdf").arg(widthMm), widthMm, contents(), &dpi);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const QList<Word> list = words(pdf);
+        const double width = pageWidthPts(pdf);
+
+        // Title fonts: 16 pt instead of 20 pt on both.
+        const QString a4 = render("a4fonts.pdf", 0, contents());
+        const Word bigTitle = find(words(a4), "Pelorian");
+        const Word title = find(list, "Pelorian");
+        QVERIFY2((title.yMax - title.yMin) / (bigTitle.yMax - bigTitle.yMin) < 0.9, "smaller title font");
+
+        const Word examination = find(list, "Examination");
+        if (fullLayout) {
+            QVERIFY(examination.xMin > width / 2);
+            QVERIFY(find(list, "Signature").xMin > width * 0.35);
+            return;
+        }
+        QVERIFY(examination.xMin < 20);
+        QVERIFY(examination.yMin > find(list, "SF:").yMin);
+        const Word caption = find(list, "Name");
+        QCOMPARE(find(list, "&").yMin, caption.yMin);
+        const Word signature = find(list, "Signature");
+        QVERIFY(qAbs((caption.xMin + signature.xMax) / 2 - width / 2) < 3);
+        const Word date = findLast(list, "Date");
+        QVERIFY(date.yMin > caption.yMin);
+        QVERIFY(qAbs((date.xMin + date.xMax) / 2 - width / 2) < 3);
+
+        // Pictures stacked over the full width, 125 px each.
+        const double w = width / 72.0 * dpi - 2 * 3 / 25.4 * dpi;
+        const QRect red = colourBox(pdf, dpi, Qt::red);
+        const QRect blue = colourBox(pdf, dpi, Qt::blue);
+        QVERIFY(qAbs(red.height() - 125) <= 2);
+        QVERIFY(qAbs(red.width() - w) <= 3);
+        QVERIFY(qAbs(blue.top() - red.bottom() - 1) <= 2);
+        QVERIFY(qAbs(blue.width() - red.width()) <= 2);
+    }
+
+    // An empty patient, a normal result and a gestational age outside 24 to 40 weeks;
+    // long notes wrap at spaces.
+    void contentEdges()
+    {
+        ReportContents c = contents();
+        c.patient = PatientDetails();
+        c.recommendation.heading = "Normal Result";
+        c.recommendation.steps.clear();
+        QStringList many;
+        for (int i = 0; i < 60; ++i)
+            many << QString("note%1").arg(i);
+        c.notes = many.join(' ');
+        const QString pdf = render("edges.pdf", 0, c);
+        QVERIFY(!pdf.isEmpty());
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.contains("No Information Available"));
+        QVERIFY(!text.contains("Folder:"));
+        QVERIFY(text.contains("1000.00"));
+        const QString management = text.mid(text.indexOf("Suggested Management"));
+        QVERIFY(management.indexOf("Normal Result") < management.indexOf("These management"));
+        QVERIFY(!management.left(management.indexOf("These management")).contains("- "));
+        const QList<Word> list = words(pdf);
+        QVERIFY(find(list, "note59").yMin > find(list, "note0").yMin);
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(!find(list, QString("note%1").arg(i)).text.isEmpty());
+    }
+
+    void unwritableOutput()
+    {
+        QPrinter* printer = pdfPrinter("/proc/no-such-dir/report.pdf", 0);
+        ExamReport report(printer, patient(), DopplerIndices(), QPixmap(), QPixmap(), "", "",
+                          ManagementRecommendation(), "");
+        QVERIFY(!report.print());
+    }
+
+    // The print command without a main window: to a named printer, or to a PDF.
+    void printCommand_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("toPrinter");
+        QTest::newRow("no_printer_setting") << QStringList{"Office"} << "" << false;
+        QTest::newRow("printer_not_installed") << QStringList{"Office"} << "office" << false;
+        QTest::newRow("installed_printer") << QStringList{"Lab", "Office"} << "Office" << true;
+    }
+    void printCommand()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, setting);
+        QFETCH(bool, toPrinter);
+        QTemporaryDir out;
+        Printers::offerForTesting(installed, out.path());
+        MessageBoxAnswerer answerer;
+        const QString printDirectory = out.filePath("Documents/PelorianPrintedDocuments");
+        const ReportOutcome outcome = printReport(contents(), setting, printDirectory, nullptr);
+        QVERIFY(outcome.printed);
+        if (toPrinter) {
+            QCOMPARE(outcome.printerName, setting);
+            QVERIFY(QFileInfo::exists(out.filePath(setting + ".pdf")));
+            QCOMPARE(answerer.boxes.size(), 1);
+            QCOMPARE(answerer.boxes[0].title, QString("Printing..."));
+            QCOMPARE(answerer.boxes[0].text, "Report printed successfully to: " + setting);
+            QVERIFY(opened.urls.isEmpty());
+            return;
+        }
+        QVERIFY(outcome.printerName.isEmpty());
+        QVERIFY2(QRegularExpression("/Documents/PelorianPrintedDocuments/AB_123_20240615_\\d{6}\\.pdf$")
+                     .match(outcome.pdfPath)
+                     .hasMatch(),
+                 qPrintable(outcome.pdfPath));
+        QVERIFY(QFileInfo::exists(outcome.pdfPath));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(outcome.pdfPath)});
+        QVERIFY(answerer.boxes.isEmpty());
+    }
+
+    void printCommandFails()
+    {
+        QTemporaryDir out;
+        Printers::offerForTesting({}, out.path());
+        QFile blocker(out.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageBoxAnswerer answerer;
+        QTest::ignoreMessage(QtWarningMsg, "Failed to create the print directory");
+        const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"), nullptr);
+        QVERIFY(!outcome.printed);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QString("Printing failed"));
+        QCOMPARE(answerer.boxes[0].text, QString("The report failed to print"));
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(opened.urls.isEmpty());
+    }
+
+    // The folder part of recording and report names.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("blanks_and_dots") << "AB 12.3" << "AB_123_20240615_";
+        QTest::newRow("hash_underscore") << "A#B_C" << "A#B_C_20240615_";
+        QTest::newRow("separators") << "../../etc/x" << "etcx_20240615_";
+        QTest::newRow("backslash_control") << "a\\b\nc" << "abc_20240615_";
+        QTest::newRow("no_details") << "" << "No_Name_20240615_";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, prefix);
+        PatientDetails p;
+        p.folder = folder;
+        const QString name = recordingFileName(p, "wav");
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(prefix) + "\\d{6}\\.wav$").match(name).hasMatch(),
+                 qPrintable(name));
+        QCOMPARE(fileNamePart("..hidden.file"), QString("hidden.file"));
+    }
+
+    // The pictures come from the plots in print mode, whose states are restored.
+    void plotPictures()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* wave = new WavePlot("Envelope", &window, PlotPalette());
+        auto* points = new PointsPlot("Spectrum", 25.0, &window, PlotPalette());
+        auto* nomogram = new NomogramPlot("Nomogram", &window, NomogramPlot::GestationalAgeMode);
+        layout->addWidget(wave);
+        layout->addWidget(points);
+        layout->addWidget(nomogram);
+        window.resize(900, 900);
+        window.show();
+        points->hide();
+        nomogram->hide();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const ReportPictures pictures = grabReportPictures(wave, points, nomogram);
+        QVERIFY(!pictures.points.isNull());
+        QVERIFY(!pictures.nomogram.isNull());
+        QVERIFY(!points->isPrintMode());
+        QVERIFY(!nomogram->isPrintMode());
+        QVERIFY(nomogram->isPickerEnabled());
+        QVERIFY(wave->isVisible());
+        QVERIFY(!points->isVisible());
+        QVERIFY(nomogram->isVisible());
+
+        // The print-mode pictures land in the report's band: mostly white, not empty.
+        ReportContents c = contents();
+        c.pointsImage = pictures.points;
+        c.nomogramImage = pictures.nomogram;
+        const QString pdf = render("plots.pdf", 0, c);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        QVERIFY(colourBox(pdf, 96, Qt::black).height() > 100);
+    }
+};
+
+QTEST_MAIN(TestExamReport)
+#include "tst_examreport.moc"
