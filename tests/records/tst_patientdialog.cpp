@@ -161,6 +161,38 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    void layoutMargins_data()
+    {
+        // -1: the style's margin for that side.
+        QTest::addColumn<QString>("layoutName");
+        QTest::addColumn<QList<int>>("margins"); // left, top, right, bottom
+        QTest::newRow("verticalLayout_3") << "verticalLayout_3" << QList<int>{5, 5, 5, 5};
+        QTest::newRow("verticalLayout_4") << "verticalLayout_4" << QList<int>{-1, 1, 1, 11};
+        QTest::newRow("verticalLayout_5") << "verticalLayout_5" << QList<int>{10, 20, 10, 6};
+        QTest::newRow("gridLayout_3") << "gridLayout_3" << QList<int>{-1, 0, 6, -1};
+        QTest::newRow("verticalLayout_2") << "verticalLayout_2" << QList<int>{-1, 15, 6, -1};
+        QTest::newRow("gridLayout_2") << "gridLayout_2" << QList<int>{-1, 30, 5, 10};
+        QTest::newRow("panelExistingPt") << "panelExistingPt" << QList<int>{10, 10, -1, -1};
+    }
+
+    void layoutMargins()
+    {
+        QFETCH(QString, layoutName);
+        QFETCH(QList<int>, margins);
+        auto dialog = makeDialog();
+        auto* layout = dialog->findChild<QLayout*>(layoutName);
+        QVERIFY(layout && layout->parentWidget());
+        QWidget* owner = layout->parentWidget();
+        const QStyle::PixelMetric metrics[] = {QStyle::PM_LayoutLeftMargin, QStyle::PM_LayoutTopMargin,
+                                               QStyle::PM_LayoutRightMargin, QStyle::PM_LayoutBottomMargin};
+        QList<int> expected;
+        for (int side = 0; side < 4; ++side)
+            expected << (margins[side] >= 0 ? margins[side]
+                                            : owner->style()->pixelMetric(metrics[side], nullptr, owner));
+        const QMargins actual = layout->contentsMargins();
+        QCOMPARE(QList<int>({actual.left(), actual.top(), actual.right(), actual.bottom()}), expected);
+    }
+
     void freshRecord()
     {
         const PatientDetails fresh;
