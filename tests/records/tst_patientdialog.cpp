@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(db->getSession(id, kToday).value("estimation_method").toString(), QString("LMP"));
     }
 
+    void refusedPatientUpdateKeepsDialogOpen()
+    {
+        const int id = storePatient("F1", "ANNA", "SMITH");
+        storePatient("F2", "BEA", "JONES");
+        PatientDetails patient;
+        patient.id = id;
+        patient.folder = "F2"; // another patient's folder: the database refuses the update
+        patient.name = "ANNA";
+        patient.surname = "SMITH";
+        patient.dateOfBirth = QDate(1990, 1, 2);
+        auto dialog = makeDialog(patient);
+        dialog->accept();
+        enterSession(dialog, kToday.addDays(50), "30");
+
+        MessageBoxAnswerer answerer;
+        dialog->accept();
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QString("Patient Update Failure"));
+        QCOMPARE(answerer.boxes[0].text, QString("Could not update the patient in the database:\n"
+                                                 "Patient with same folder name already exist"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(count("session"), 0);
+        QCOMPARE(db->getPatient(id).value("folder").toString(), QString("F1"));
+    }
+
     void loadPatientSession_data()
     {
         QTest::addColumn<int>("sessionAge"); // days before today; -1 for none
