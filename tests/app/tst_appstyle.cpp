@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -195,6 +196,26 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 marks += qGray(image.pixel(x, y)) > 200 ? 1 : 0; // white tick on the dark indicator
         QVERIFY2(marks > 0, qPrintable(cache.images().value("@CheckBoxCheckedImage")));
+    }
+
+    // The calendar drop-down of a date edit shows its arrow at 10 by 10 pixels.
+    void dateEditArrowSize()
+    {
+        StyleImageCache cache;
+        QDateEdit edit;
+        edit.setCalendarPopup(true);
+        edit.setStyleSheet(prepareStyleSheet(makeDarkStyle(), cache));
+        edit.resize(200, 36);
+        const QImage image = edit.grab().toImage();
+        // Light pixels inside the 30 pixel drop-down button are the tinted arrow.
+        QRect arrow;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 30; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 120)
+                    arrow |= QRect(x, y, 1, 1);
+        QVERIFY(!arrow.isEmpty());
+        QVERIFY2(arrow.width() <= 10 && arrow.height() <= 10,
+                 qPrintable(QStringLiteral("%1x%2").arg(arrow.width()).arg(arrow.height())));
     }
 
     void recolouredImages()
