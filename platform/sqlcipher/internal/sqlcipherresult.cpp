@@ -280,15 +280,10 @@ QVariant SqlCipherResult::columnValue(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER: {
+        // Whole numbers stay whole: LowPrecisionDouble is Qt's default policy, and ids,
+        // codes and flags read back as doubles would show as "1e+06" in views.
         const qint64 value = sqlite3_column_int64(m_stmt, column);
-        switch (numericalPrecisionPolicy()) {
-        case QSql::LowPrecisionInt32:
-            return int(value);
-        case QSql::LowPrecisionDouble:
-            return double(value);
-        default:
-            return qlonglong(value);
-        }
+        return numericalPrecisionPolicy() == QSql::LowPrecisionInt32 ? QVariant(int(value)) : QVariant(qlonglong(value));
     }
     case SQLITE_FLOAT: {
         const double value = sqlite3_column_double(m_stmt, column);

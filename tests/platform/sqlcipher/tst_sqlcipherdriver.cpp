@@ -272,10 +272,13 @@ void tst_SqlCipherDriver::bindsAndReadsValues()
     QVERIFY(q.exec(QStringLiteral("SELECT typeof(x), x FROM b")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), storedType);
-    if (readBack.isNull())
+    if (readBack.isNull()) {
         QVERIFY(q.isNull(1));
-    else
+    } else {
         QCOMPARE(q.value(1), readBack);
+        // QVariant compares numbers by value: the type must be checked on its own.
+        QCOMPARE(QMetaType::typeName(q.value(1).userType()), QMetaType::typeName(readBack.userType()));
+    }
     QVERIFY(c.db().tables().contains(QStringLiteral("t")));
 }
 
