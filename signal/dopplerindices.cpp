@@ -19,25 +19,26 @@ float mean(std::vector<float> values)
 }
 
 namespace {
-// Squares in the values' own type, summed in double; count * mean * mean in float.
+// The deviation is summed from the distances to the mean in double. The sum of squares
+// minus count * mean * mean (in float) cancels away at the envelope's scale: maxima near
+// 2000 Hz spread by 0.7 Hz gave 0, and the outlier filter then dropped every other beat.
 template <typename T>
 float meanAndDeviation(const std::vector<T>& values, float* stdDev)
 {
     double sum = 0.0;
     for (T v : values)
         sum += double(v);
-    const float m = values.empty() ? 0.0f : static_cast<float>(sum / double(values.size()));
+    const double exactMean = values.empty() ? 0.0 : sum / double(values.size());
     float deviation = 0.0f;
     if (values.size() >= 2) {
         double squares = 0.0;
         for (T v : values)
-            squares += double(T(v * v));
-        const double s = squares - double(float(values.size()) * m * m);
-        deviation = s < 0.0 ? 0.0f : static_cast<float>(std::sqrt(s / double(values.size() - 1)));
+            squares += (double(v) - exactMean) * (double(v) - exactMean);
+        deviation = static_cast<float>(std::sqrt(squares / double(values.size() - 1)));
     }
     if (stdDev)
         *stdDev = deviation;
-    return m;
+    return static_cast<float>(exactMean);
 }
 
 const std::vector<float>& chosen(const std::vector<float>& a, const std::vector<float>& b, bool useA)

@@ -244,9 +244,13 @@ void TestBeatDetection::syntheticEnvelopeEndToEnd_data()
     QTest::addColumn<double>("bpm");
     QTest::addColumn<double>("systolic");
     QTest::addColumn<double>("diastolic");
-    QTest::newRow("140bpm_2000_600") << 140.0 << 2000.0 << 600.0;
-    QTest::newRow("120bpm_1800_900") << 120.0 << 1800.0 << 900.0;
-    QTest::newRow("155bpm_2400_500") << 155.0 << 2400.0 << 500.0;
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("140bpm_2000_600") << 140.0 << 2000.0 << 600.0 << 42u;
+    QTest::newRow("120bpm_1800_900") << 120.0 << 1800.0 << 900.0 << 42u;
+    QTest::newRow("155bpm_2400_500") << 155.0 << 2400.0 << 500.0 << 42u;
+    // Maxima that differ by under 1 Hz: their deviation must not collapse to 0, or the
+    // outlier filter drops every other beat and the rate reads 70.
+    QTest::newRow("140bpm_steady_maxima") << 140.0 << 2000.0 << 600.0 << 61u;
 }
 
 void TestBeatDetection::syntheticEnvelopeEndToEnd()
@@ -254,10 +258,11 @@ void TestBeatDetection::syntheticEnvelopeEndToEnd()
     QFETCH(double, bpm);
     QFETCH(double, systolic);
     QFETCH(double, diastolic);
+    QFETCH(unsigned, seed);
     // The manager's flags: beats found and measured in the forward envelope, the window's
     // steadiness read from the reverse one.
-    const std::vector<float> forward = envelope(bpm, systolic, diastolic, 4.0, 8.0f, 42);
-    const std::vector<float> reverse = envelope(bpm, 300, 200, 4.0, 8.0f, 43);
+    const std::vector<float> forward = envelope(bpm, systolic, diastolic, 4.0, 8.0f, seed);
+    const std::vector<float> reverse = envelope(bpm, 300, 200, 4.0, 8.0f, seed + 1);
     const std::vector<Peak> peaks = detectPeaks(forward, reverse, 0.008, 15, true);
     QVERIFY(peaks.size() >= 13);
     int first = -1, last = -1;

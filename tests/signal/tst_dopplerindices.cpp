@@ -69,6 +69,10 @@ void TestDopplerIndices::statistics_data()
     QTest::addColumn<float>("mean");
     QTest::addColumn<float>("deviation");
     QTest::newRow("sample_not_population") << std::vector<float>{2, 4, 4, 4, 5, 5, 7, 9} << 5.0f << 2.13809f;
+    // Maxima near 2000 Hz, 0.7 Hz apart: a deviation formed as the sum of squares minus
+    // count * mean^2 cancels to 0 here.
+    QTest::newRow("near_2000_small_spread") << std::vector<float>{1999.1f, 2000.1f, 1999.9f, 1999.5f, 2001.0f}
+                                            << 1999.92f << 0.715547f;
     QTest::newRow("single") << std::vector<float>{3.5f} << 3.5f << 0.0f;
     QTest::newRow("none") << std::vector<float>{} << 0.0f << 0.0f;
 }
