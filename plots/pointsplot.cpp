@@ -1,6 +1,7 @@
 #include "pointsplot.h"
 
 #include "internal/batchedspectrocurve.h"
+#include "internal/scrollingwindow.h"
 
 #include <QResizeEvent>
 
@@ -15,17 +16,6 @@ namespace {
 QwtLinearColorMap* newPrintColormap()
 {
     return new QwtLinearColorMap(Qt::white, Qt::black, QwtColorMap::RGB);
-}
-
-// Keeps the last N of a block, shifting the window left by the number kept.
-template <typename T>
-void appendToWindow(std::vector<T>& window, typename std::vector<T>::const_iterator first,
-                    typename std::vector<T>::const_iterator last)
-{
-    const size_t k = std::min(static_cast<size_t>(last - first), window.size());
-    // Rotating swaps the maps' node trees instead of copying them.
-    std::rotate(window.begin(), window.begin() + k, window.end());
-    std::copy(last - k, last, window.end() - k);
 }
 
 } // namespace
@@ -85,30 +75,19 @@ const std::vector<double>& PointsPlot::timeAxis(PointsPlotChannel channel) const
 void PointsPlot::resetBuffers()
 {
     const unsigned int n = getNumSamplesDisplayed();
-    for (auto* columns : {&columnsI_, &columnsQ_}) {
-        columns->clear();
-        columns->resize(n);
-    }
-    for (auto* time : {&timeI_, &timeQ_}) {
-        time->resize(n);
-        for (unsigned int i = 0; i < n; ++i)
-            (*time)[i] = static_cast<double>(i) / getNumSamplesPerSecond() - getSecondsDisplayed();
-    }
+    resetWindow(columnsI_, timeI_, n, getNumSamplesPerSecond(), getSecondsDisplayed());
+    resetWindow(columnsQ_, timeQ_, n, getNumSamplesPerSecond(), getSecondsDisplayed());
 }
 
 void PointsPlot::addSample(const doubleMap& values, PointsPlotChannel channel)
 {
-    std::vector<doubleMap>& window = channelColumns(channel);
-    if (!window.empty()) {
-        std::rotate(window.begin(), window.begin() + 1, window.end());
-        window.back() = values;
-    }
+    shiftIntoWindow(channelColumns(channel), values);
     requestReplot();
 }
 
 void PointsPlot::addSamples(const std::vector<doubleMap>& values, PointsPlotChannel channel)
 {
-    appendToWindow(channelColumns(channel), values.cbegin(), values.cend());
+    shiftIntoWindow(channelColumns(channel), values);
     requestReplot();
 }
 

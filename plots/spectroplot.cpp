@@ -1,8 +1,8 @@
 #include "spectroplot.h"
 
-#include <qcustomplot.h>
+#include "internal/scrollingwindow.h"
 
-#include <algorithm>
+#include <qcustomplot.h>
 
 SpectroPlot::SpectroPlot(QCPColorMap* colourMap, QObject* parent)
     : QObject(parent), colourMap_(colourMap)
@@ -34,20 +34,13 @@ uint SpectroPlot::getNumSamplesDisplayed() const
 
 void SpectroPlot::addSample(const doubleMap& values, SpectroPlotChannel channel)
 {
-    std::vector<doubleMap>& window = channelColumns(channel);
-    if (!window.empty()) {
-        std::rotate(window.begin(), window.begin() + 1, window.end());
-        window.back() = values;
-    }
+    shiftIntoWindow(channelColumns(channel), values);
     replotRequested_ = true;
 }
 
 void SpectroPlot::addSamples(const std::vector<doubleMap>& values, SpectroPlotChannel channel)
 {
-    std::vector<doubleMap>& window = channelColumns(channel);
-    const size_t k = std::min(values.size(), window.size());
-    std::rotate(window.begin(), window.begin() + k, window.end());
-    std::copy(values.end() - k, values.end(), window.end() - k);
+    shiftIntoWindow(channelColumns(channel), values);
     replotRequested_ = true;
 }
 
@@ -92,15 +85,8 @@ void SpectroPlot::setSwapChannelsFlag(bool flag)
 void SpectroPlot::clear()
 {
     const unsigned int n = getNumSamplesDisplayed();
-    for (auto* columns : {&columnsI_, &columnsQ_}) {
-        columns->clear();
-        columns->resize(n);
-    }
-    for (auto* time : {&timeI_, &timeQ_}) {
-        time->resize(n);
-        for (unsigned int i = 0; i < n; ++i)
-            (*time)[i] = static_cast<double>(i) / pointsPerSecond_ - secondsDisplayed_;
-    }
+    resetWindow(columnsI_, timeI_, n, pointsPerSecond_, secondsDisplayed_);
+    resetWindow(columnsQ_, timeQ_, n, pointsPerSecond_, secondsDisplayed_);
     replotRequested_ = true;
     if (colourMap_)
         colourMap_->data()->fill(0);
