@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dopplerdatabase.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +48,18 @@ inline bool execAll(const QStringList& statements)
     }
     return true;
 }
+
+// What a writer answered: AddResult and UpdateResult in one shape (id -1 for updates), so one
+// table of rows can hold both kinds of call.
+struct Answer
+{
+    bool success = false;
+    int id = -1;
+    QString message;
+};
+
+inline Answer answer(const AddResult& r) { return {r.success, r.id, r.message}; }
+inline Answer answer(const UpdateResult& r) { return {r.success, -1, r.message}; }
 
 inline bool haveCli() { return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty(); }
 

@@ -11,16 +11,6 @@ using namespace dbtest;
 
 namespace {
 
-struct Answer
-{
-    bool success = false;
-    int id = -1;
-    QString message;
-};
-
-Answer answer(const AddResult& r) { return {r.success, r.id, r.message}; }
-Answer answer(const UpdateResult& r) { return {r.success, -1, r.message}; }
-
 using WriterCall = std::function<Answer(KestruneDatabase&)>;
 
 AddResult addHistory(KestruneDatabase& db, int sessionId)
@@ -86,7 +76,7 @@ void tst_KestruneDatabase::writers_data()
     QTest::addColumn<WriterCall>("call");
     QTest::addColumn<bool>("success");
     QTest::addColumn<int>("id");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // "~text": the message contains text
     QTest::addColumn<QByteArray>("signal");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QVariant>("expected");
@@ -98,6 +88,19 @@ void tst_KestruneDatabase::writers_data()
         << WriterCall([=](KestruneDatabase& db) { return answer(db.addPatient("K002", "Zanele", "Nkosi", QDate(1980, 5, 6), 2, 3)); })
         << true << 2 << "Patient added successfully" << QByteArray("patientAdded")
         << "SELECT date_of_birth || '|' || gender || '|' || race FROM patient WHERE id=2" << QVariant("1980-05-06|2|3");
+    QTest::newRow("addPatient_duplicate_folder")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.addPatient("K001", "Other", "Person", QDate(), 1, 1)); })
+        << false << 0 << "Patient with same folder name already exists" << none
+        << "SELECT count(*) FROM patient" << QVariant(1);
+    QTest::newRow("updatePatient")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.updatePatient(1, "K001", "Sipho", "Dlamini", QDate(1975, 1, 2), 1, 4)); })
+        << true << -1 << "Patient updated successfully" << QByteArray("patientUpdated")
+        << "SELECT surname || '|' || date_of_birth || '|' || gender || '|' || race FROM patient WHERE id=1"
+        << QVariant("Dlamini|1975-01-02|1|4");
+    QTest::newRow("updatePatient_unknown_id")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.updatePatient(9, "K009", "A", "B", QDate(), 1, 1)); })
+        << false << -1 << "Patient does not exist" << none
+        << "SELECT count(*) FROM patient WHERE folder='K009'" << QVariant(0);
     QTest::newRow("updatePatient_duplicate_folder")
         << WriterCall([=](KestruneDatabase& db) {
                db.addPatient("K002", "Zanele", "Nkosi", QDate(), 2, 3);
@@ -117,6 +120,18 @@ void tst_KestruneDatabase::writers_data()
         << WriterCall([=](KestruneDatabase& db) { return answer(db.updateSession(2, 1, day)); })
         << false << -1 << "Patient can only have one session a day" << none
         << "SELECT date FROM session WHERE id=2" << QVariant("2024-04-02");
+    QTest::newRow("updateSession")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.updateSession(2, 1, QDate(2024, 5, 7))); })
+        << true << -1 << "Session updated successfully" << none
+        << "SELECT date FROM session WHERE id=2" << QVariant("2024-05-07");
+    QTest::newRow("updateSession_unknown_id")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.updateSession(9, 1, QDate(2024, 5, 7))); })
+        << false << -1 << "Session does not exist" << none
+        << "SELECT count(*) FROM session WHERE date='2024-05-07'" << QVariant(0);
+    QTest::newRow("updateSession_unknown_patient")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.updateSession(2, 9, QDate(2024, 5, 7))); })
+        << false << -1 << "Can't update session to non-existant patient" << none
+        << "SELECT patient_id || '|' || date FROM session WHERE id=2" << QVariant("1|2024-04-02");
     QTest::newRow("addHistory")
         << WriterCall([=](KestruneDatabase& db) { return answer(addHistory(db, 2)); })
         << true << 2 << "History added successfully" << QByteArray("historyAdded")
@@ -163,6 +178,24 @@ void tst_KestruneDatabase::writers_data()
            })
         << false << 0 << "Can't add result for non-existant session" << none
         << "SELECT count(*) FROM result" << QVariant(1);
+    QTest::newRow("addResult_duplicate_file")
+        << WriterCall([=](KestruneDatabase& db) {
+               return answer(db.addResult(2, "K001_a.wav", QTime(9, 1), 0, 0, 0, 0, 0, 0, "", 0, "", "", "", "", "", 0, 0, 0, ""));
+           })
+        << false << 0 << "Another result already exists with the same filename" << none
+        << "SELECT count(*) FROM result" << QVariant(1);
+    QTest::newRow("addResult_invalid_time_raw_error")
+        << WriterCall([=](KestruneDatabase& db) {
+               return answer(db.addResult(2, "K001_d.wav", QTime(), 0, 0, 0, 0, 0, 0, "", 0, "", "", "", "", "", 0, 0, 0, ""));
+           })
+        << false << 0 << "~NOT NULL constraint failed: result.time" << none
+        << "SELECT count(*) FROM result" << QVariant(1);
+    QTest::newRow("updateResult_unknown_id")
+        << WriterCall([=](KestruneDatabase& db) {
+               return answer(db.updateResult(5, 0.7, 1.1, 2.2, 75, 41.0, 13.0, "m3", 2, "changed", 0, "radial"));
+           })
+        << false << -1 << "Result does not exist" << none
+        << "SELECT count(*) FROM result WHERE note='changed'" << QVariant(0);
     QTest::newRow("updateResult_keeps_written_once_columns")
         << WriterCall([=](KestruneDatabase& db) {
                return answer(db.updateResult(1, 0.7, 1.1, 2.2, 75, 41.0, 13.0, "m3", 2, "changed", 0, "radial"));
@@ -191,7 +224,10 @@ void tst_KestruneDatabase::writers()
     const Answer got = call(*m_db);
     QCOMPARE(got.success, success);
     QCOMPARE(got.id, id);
-    QCOMPARE(got.message, message);
+    if (message.startsWith(QLatin1Char('~')))
+        QVERIFY2(got.message.contains(message.mid(1)), qPrintable(got.message));
+    else
+        QCOMPARE(got.message, message);
     QCOMPARE(added.count(), signal == "patientAdded" ? 1 : 0);
     QCOMPARE(updated.count(), signal == "patientUpdated" ? 1 : 0);
     QCOMPARE(resultAdded.count(), signal == "resultAdded" ? 1 : 0);

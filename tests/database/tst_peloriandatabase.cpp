@@ -11,17 +11,6 @@ using namespace dbtest;
 
 namespace {
 
-// What a writer answered: AddResult and UpdateResult in one shape (id -1 for updates).
-struct Answer
-{
-    bool success = false;
-    int id = -1;
-    QString message;
-};
-
-Answer answer(const AddResult& r) { return {r.success, r.id, r.message}; }
-Answer answer(const UpdateResult& r) { return {r.success, -1, r.message}; }
-
 using WriterCall = std::function<Answer(PelorianDatabase&)>;
 
 const QString kResultFile = QStringLiteral("F001_20240305_101500.wav");
