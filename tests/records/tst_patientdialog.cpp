@@ -193,6 +193,34 @@ private slots:
         QCOMPARE(QList<int>({actual.left(), actual.top(), actual.right(), actual.bottom()}), expected);
     }
 
+    void patientGridCells_data()
+    {
+        QTest::addColumn<QString>("widgetName");
+        QTest::addColumn<QList<int>>("cell"); // row, column, row span, column span
+        QTest::newRow("label_11") << "label_11" << QList<int>{0, 2, 1, 1};
+        QTest::newRow("label") << "label" << QList<int>{1, 1, 1, 1};
+        QTest::newRow("lineEditFolderNumber") << "lineEditFolderNumber" << QList<int>{1, 2, 1, 2};
+        QTest::newRow("lineEdit_hprn") << "lineEdit_hprn" << QList<int>{4, 2, 1, 2};
+        QTest::newRow("lineEditSurname") << "lineEditSurname" << QList<int>{6, 2, 1, 2};
+        QTest::newRow("dateEditDateOfBirth") << "dateEditDateOfBirth" << QList<int>{7, 2, 1, 1};
+        QTest::newRow("rBtn_prevExam") << "rBtn_prevExam" << QList<int>{11, 2, 1, 1};
+        QTest::newRow("group_gender") << "group_gender" << QList<int>{13, 1, 1, 2};
+    }
+
+    void patientGridCells()
+    {
+        QFETCH(QString, widgetName);
+        QFETCH(QList<int>, cell);
+        auto dialog = makeDialog();
+        auto* grid = dialog->findChild<QGridLayout*>("gridLayout_3");
+        QVERIFY(grid);
+        const int index = grid->indexOf(field<QWidget>(dialog, widgetName.toLatin1()));
+        QVERIFY(index >= 0);
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), cell);
+    }
+
     void freshRecord()
     {
         const PatientDetails fresh;
