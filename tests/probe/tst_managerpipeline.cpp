@@ -500,12 +500,13 @@ double TestManagerPipeline::watchRecording(double seconds)
 // same envelope the live recording gave (after the smoothing's few batches of warm-up).
 void TestManagerPipeline::checkSavedSection(unsigned recorded, unsigned rate)
 {
-    const auto live = manager->getRecordedEnvelopes(recorded - 500, 500);
+    constexpr unsigned section = 360;
+    const auto live = manager->getRecordedEnvelopes(recorded - section, section);
     const bool swapped = manager->isSwapped();
     const std::string saved = file(QString("live_%1.wav").arg(rate));
-    QVERIFY(manager->saveRecording(saved, recorded - 500, 500, patient()));
+    QVERIFY(manager->saveRecording(saved, recorded - section, section, patient()));
     int savedRate = 0;
-    QCOMPARE(readAll(saved, &savedRate)[0].size(), std::size_t(500) * (rate / 125));
+    QCOMPARE(readAll(saved, &savedRate)[0].size(), std::size_t(section) * (rate / 125));
     QCOMPARE(savedRate, int(rate));
     QVERIFY(manager->processFile(saved));
     // Channel 1 of the file is the forward channel at the time of saving, so the file's
@@ -521,7 +522,7 @@ void TestManagerPipeline::checkSavedSection(unsigned recorded, unsigned rate)
         level += forward[k];
     }
     QVERIFY2(apart / level < (swapped ? 0.02 : 1e-4),
-             qPrintable(QString("%1 Hz apart on average").arg(apart / 480)));
+             qPrintable(QString("%1 Hz apart on average").arg(apart / (section - 20))));
 }
 
 void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
@@ -529,6 +530,7 @@ void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
     // A probe stand-in thread hands blocks in at the probe's pace, as the probe's stream
     // callback does, while the silent output takes one batch every 8 ms.
     SyntheticDoppler signal;
+    signal.seconds = 4.4;
     const auto channels = signal.generate();
     QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
     QVERIFY(manager->startOutputStream(true));
@@ -552,7 +554,7 @@ void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
     QTest::qWait(20);
     QVERIFY(quality > 0.0);
     const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
-    QVERIFY2(recorded >= 600 && recorded <= 625, qPrintable(QString::number(recorded)));
+    QVERIFY2(recorded >= 520 && recorded <= 550, qPrintable(QString::number(recorded)));
     QCOMPARE(lengths.last().at(0).toUInt(), recorded);
 
     const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
@@ -591,11 +593,11 @@ void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
     QSignalSpy started(manager, &PelorianManager::startedRecording);
     QVERIFY(manager->startRecording());
     QCOMPARE(started.count(), 1);
-    QVERIFY(watchRecording(4.5) > 0.0);
+    QVERIFY(watchRecording(3.5) > 0.0);
     manager->stop();
     unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
     // The output keeps pace with the probe: close to 125 batches a second.
-    QVERIFY2(recorded >= 500 && recorded <= 600, qPrintable(QString::number(recorded)));
+    QVERIFY2(recorded >= 380 && recorded <= 450, qPrintable(QString::number(recorded)));
     checkSavedSection(recorded, 16000);
     probe->closeConnection();
     bluetooth->unplug();
@@ -610,14 +612,14 @@ void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
     QCOMPARE(probe->initialiseProbeAuto(), 1);
     QVERIFY(manager->startRecording());
     QCOMPARE(manager->getSampleRate(), 32000u);
-    watchRecording(1.0);
+    watchRecording(0.5);
     // A second start empties the live rings and restarts both streams.
     QVERIFY(manager->startRecording());
     QCOMPARE(started.count(), 3);
-    QVERIFY(watchRecording(4.5) > 0.0);
+    QVERIFY(watchRecording(3.5) > 0.0);
     manager->stop();
     recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
-    QVERIFY2(recorded >= 500 && recorded <= 600, qPrintable(QString::number(recorded)));
+    QVERIFY2(recorded >= 380 && recorded <= 450, qPrintable(QString::number(recorded)));
     checkSavedSection(recorded, 32000);
     probe->closeConnection();
 }
