@@ -21,6 +21,47 @@ QStringList columns(const QString& table)
     return names;
 }
 
+QStringList column(const QString& pragma, int index)
+{
+    QStringList values;
+    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    query.exec(pragma);
+    while (query.next())
+        values << query.value(index).toString();
+    return values;
+}
+
+// A table as the file declares it: "name TYPE [NOT NULL] [DEFAULT v] [PK]" per column, then
+// its foreign keys and UNIQUE constraints.
+QString describe(const QString& table)
+{
+    QStringList parts;
+    QSqlQuery info(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (info.next()) {
+        QString text = info.value(1).toString() + QLatin1Char(' ') + info.value(2).toString();
+        if (info.value(3).toInt())
+            text += QStringLiteral(" NOT NULL");
+        if (!info.value(4).isNull())
+            text += QStringLiteral(" DEFAULT ") + info.value(4).toString();
+        if (info.value(5).toInt())
+            text += QStringLiteral(" PK");
+        parts << text;
+    }
+    const QStringList referenced = column(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table), 2);
+    const QStringList from = column(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table), 3);
+    const QStringList to = column(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table), 4);
+    for (int i = 0; i < referenced.size(); ++i)
+        parts << QStringLiteral("FK %1->%2.%3").arg(from[i], referenced[i], to[i]);
+    const QStringList indexes = column(QStringLiteral("PRAGMA index_list(%1)").arg(table), 1);
+    const QStringList unique = column(QStringLiteral("PRAGMA index_list(%1)").arg(table), 2);
+    for (int i = 0; i < indexes.size(); ++i)
+        if (unique[i] == QLatin1String("1"))
+            parts << QStringLiteral("UNIQUE(%1)")
+                         .arg(column(QStringLiteral("PRAGMA index_info(%1)").arg(indexes[i]), 2).join(QStringLiteral(", ")));
+    return parts.join(QStringLiteral(", "));
+}
+
 QString versionText(const DatabaseVersion& v)
 {
     return QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch);
@@ -62,6 +103,8 @@ private slots:
 
     void newFileReachesFinalVersion_data();
     void newFileReachesFinalVersion();
+    void declaredSchema_data();
+    void declaredSchema();
     void upToDateFileIsLeftAlone();
     void olderFileIsBackedUpThenUpgraded();
     void lostVersionTableIsRebuilt();
@@ -155,6 +198,63 @@ void tst_DatabaseUpgrade::newFileReachesFinalVersion()
     QCOMPARE(columns(QStringLiteral("session")), session);
     QCOMPARE(columns(QStringLiteral("result")), result);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("new.sqlite3")});
+}
+
+void tst_DatabaseUpgrade::declaredSchema_data()
+{
+    QTest::addColumn<bool>("kestrune");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("declared");
+    const QString version = "major_version INTEGER, minor_version INTEGER, patch INTEGER";
+    const QString resultHead = "id INTEGER PK, session_id INTEGER NOT NULL, filename TEXT, resistance_index REAL, "
+                               "pulsatility_index REAL, sd_ratio REAL, heart_rate REAL, note TEXT, "
+                               "time TEXT NOT NULL DEFAULT '12:00:00', examiner TEXT, institution TEXT, probe_sn TEXT, "
+                               "sw_version TEXT, frequency REAL, power REAL, ";
+    const QString resultTail = ", FK session_id->session.id, UNIQUE(filename)";
+    QTest::newRow("pelorian_version") << false << "version" << version;
+    QTest::newRow("pelorian_patient")
+        << false << "patient"
+        << "id INTEGER PK, folder TEXT, name TEXT, surname TEXT, date_of_birth TEXT, idnumber TEXT, hprn TEXT, "
+           "prevexam INTEGER, UNIQUE(folder)";
+    QTest::newRow("pelorian_session")
+        << false << "session"
+        << "id INTEGER PK, patient_id INTEGER NOT NULL, date TEXT NOT NULL, expected_date_of_delivery TEXT, "
+           "estimation_method TEXT, symphysis_fundal REAL, FK patient_id->patient.id, UNIQUE(patient_id, date)";
+    QTest::newRow("pelorian_result") << false << "result" << resultHead + "outcome INTEGER" + resultTail;
+    QTest::newRow("kestrune_version") << true << "version" << version;
+    QTest::newRow("kestrune_patient")
+        << true << "patient"
+        << "id INTEGER PK, folder TEXT, name TEXT, surname TEXT, date_of_birth TEXT, gender INTEGER, race INTEGER, "
+           "UNIQUE(folder)";
+    QTest::newRow("kestrune_session")
+        << true << "session"
+        << "id INTEGER PK, patient_id INTEGER NOT NULL, date TEXT NOT NULL, FK patient_id->patient.id, "
+           "UNIQUE(patient_id, date)";
+    QTest::newRow("kestrune_result")
+        << true << "result"
+        << resultHead + "side INTEGER, site TEXT, markermode INTEGER, markers TEXT, sys_shift REAL, dia_shift REAL"
+               + resultTail;
+    QTest::newRow("kestrune_cvhistory")
+        << true << "cvhistory"
+        << "id INTEGER PK, session_id INTEGER NOT NULL, weight REAL, height REAL, exercise INTEGER, diet INTEGER, "
+           "smoking_cig INTEGER, smoking_yrs INTEGER, alcohol INTEGER, bp_sys INTEGER, bp_dia INTEGER, "
+           "heart_rate INTEGER, resp_rate INTEGER, temperature REAL, glucose REAL, ldl REAL, hdl REAL, "
+           "medication TEXT, general_exam INTEGER, conditions INTEGER, symptoms INTEGER, events INTEGER, "
+           "FK session_id->session.id, UNIQUE(session_id)";
+}
+
+void tst_DatabaseUpgrade::declaredSchema()
+{
+    QFETCH(bool, kestrune);
+    QFETCH(QString, table);
+    QFETCH(QString, declared);
+    const QString file = path(QStringLiteral("schema.sqlite3"));
+    if (kestrune)
+        QVERIFY(KestruneDatabase(file).upgrade());
+    else
+        QVERIFY(PelorianDatabase(file).upgrade());
+    PelorianDatabase reader(file);
+    QCOMPARE(describe(table), declared);
 }
 
 void tst_DatabaseUpgrade::upToDateFileIsLeftAlone()
