@@ -83,9 +83,11 @@ void writeValue(XlsxDocument& document, int row, int column, const QVariant& val
     }
 }
 
+// Stored dates are "yyyy-MM-dd" and times "HH:mm:ss"; the ISO parsers read both without
+// the general format parser, which matters over tens of thousands of rows.
 QDate storedDate(const QVariant& value)
 {
-    return QDate::fromString(value.toString(), QStringLiteral("yyyy-MM-dd"));
+    return QDate::fromString(value.toString(), Qt::ISODate);
 }
 
 void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const QDate& from, const QDate& to,
@@ -175,8 +177,8 @@ void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& row
 
         // "yyyy-MM-dd HH:mm:ss"; a result saved without a time keeps its session's date.
         const QString stamp = value(kDateTime).toString();
-        const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
-        const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH:mm:ss"));
+        const QDate date = QDate::fromString(stamp.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(stamp.mid(11), Qt::ISODate);
         const float ri = value(kRi).toFloat();
         const double g = gestationalAge(date, storedDate(value(kEdd)));
         const int c = riskClass(ri, g);
@@ -186,8 +188,9 @@ void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& row
         const int row = (*nextRow)++;
         rows.append(float(g), c, date);
         document.writeString(row, 1,
-                             time.isValid() ? QDateTime(date, time).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                                            : date.toString(QStringLiteral("yyyy-MM-dd")));
+                             time.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ')
+                                                  + time.toString(QStringLiteral("hh:mm"))
+                                            : date.toString(Qt::ISODate));
         writePatientCells(document, row, source, g, anonymise, true);
         writeValue(document, row, 13, value(kRi), numberFormat(QStringLiteral("0.00")));
         writeValue(document, row, 14, value(kHeartRate), numberFormat(QStringLiteral("0")));
@@ -222,7 +225,7 @@ void DatabaseExporter::writeSessionRows(XlsxDocument& document, RegisterRows& ro
         const double g = gestationalAge(date, storedDate(value(kEdd)));
         const int row = (*nextRow)++;
         rows.append(float(g), kNotObtainedClass, date);
-        document.writeString(row, 1, date.toString(QStringLiteral("yyyy-MM-dd")));
+        document.writeString(row, 1, date.toString(Qt::ISODate));
         writePatientCells(document, row, source, g, anonymise, false);
         for (int column : {13, 14, 15, 16, 20})
             document.writeString(row, column, space);

@@ -46,22 +46,14 @@ QByteArray utf8(const QString& text)
 
 bool XlsxFormat::isDefault() const
 {
-    return key() == XlsxFormat().key();
+    return *this == XlsxFormat();
 }
 
-QString XlsxFormat::key() const
+bool XlsxFormat::operator==(const XlsxFormat& o) const
 {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
-        .arg(fontColour.isValid() ? fontColour.name() : QString())
-        .arg(bold)
-        .arg(italic)
-        .arg(fontSize)
-        .arg(hAlign)
-        .arg(vAlign)
-        .arg(border)
-        .arg(wrap)
-        .arg(background.isValid() ? background.name() : QString())
-        .arg(numberFormat);
+    return fontColour == o.fontColour && bold == o.bold && italic == o.italic && fontSize == o.fontSize
+           && hAlign == o.hAlign && vAlign == o.vAlign && border == o.border && wrap == o.wrap
+           && background == o.background && numberFormat == o.numberFormat;
 }
 
 XlsxDocument::XlsxDocument()
@@ -73,12 +65,10 @@ int XlsxDocument::formatIndex(const XlsxFormat& format)
 {
     if (format.isDefault())
         return -1;
-    const QString key = format.key();
-    auto it = formatIndexByKey_.constFind(key);
-    if (it != formatIndexByKey_.constEnd())
-        return *it;
+    const int index = formats_.indexOf(format);
+    if (index >= 0)
+        return index;
     formats_.append(format);
-    formatIndexByKey_.insert(key, formats_.size() - 1);
     return formats_.size() - 1;
 }
 

@@ -28,7 +28,7 @@ struct XlsxFormat {
 
     bool isDefault() const;
     /// Equal formats share one style record in the file.
-    QString key() const;
+    bool operator==(const XlsxFormat& other) const;
 };
 
 /// A workbook assembled in memory and written at save, in the final sheet order, through
@@ -103,7 +103,6 @@ private:
     QVector<Sheet> sheets_;
     int currentSheet_ = 0;
     int selectedSheet_ = 0;
-    QVector<XlsxFormat> formats_;
-    QMap<QString, int> formatIndexByKey_;
+    QVector<XlsxFormat> formats_; ///< distinct formats; a register uses a few dozen at most
     QMap<QString, QString> properties_;
 };
