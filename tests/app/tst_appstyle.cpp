@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -216,6 +217,20 @@ private slots:
         QVERIFY(!arrow.isEmpty());
         QVERIFY2(arrow.width() <= 10 && arrow.height() <= 10,
                  qPrintable(QStringLiteral("%1x%2").arg(arrow.width()).arg(arrow.height())));
+    }
+
+    // Menu bar items stand 3 pixels apart.
+    void menuBarSpacing()
+    {
+        StyleImageCache cache;
+        QMenuBar bar;
+        bar.setStyleSheet(prepareStyleSheet(makeBlueStyle(), cache));
+        QAction* file = bar.addMenu(QStringLiteral("File"))->menuAction();
+        QAction* help = bar.addMenu(QStringLiteral("Help"))->menuAction();
+        bar.resize(300, 30);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.actionGeometry(help).left() - bar.actionGeometry(file).right() - 1, 3);
     }
 
     void recolouredImages()
