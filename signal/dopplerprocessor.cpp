@@ -109,6 +109,24 @@ void requireLength(const std::vector<float>& v, int n)
         throw std::out_of_range("DopplerProcessor: vector of " + std::to_string(v.size())
                                 + " values given to a transform of length " + std::to_string(n));
 }
+
+// Runs `plan` on the first n values of re and im through the plan's buffers and writes
+// the result back divided by `divisor`; values beyond n are left alone.
+void transformInPlace(fftwf_plan plan, fftwf_complex* in, const fftwf_complex* out, int n,
+                      std::vector<float>& re, std::vector<float>& im, float divisor)
+{
+    requireLength(re, n);
+    requireLength(im, n);
+    for (int k = 0; k < n; ++k) {
+        in[k][0] = re[std::size_t(k)];
+        in[k][1] = im[std::size_t(k)];
+    }
+    fftwf_execute(plan);
+    for (int k = 0; k < n; ++k) {
+        re[std::size_t(k)] = out[k][0] / divisor;
+        im[std::size_t(k)] = out[k][1] / divisor;
+    }
+}
 }
 
 float confidenceFromDigits(int digits)
@@ -184,17 +202,7 @@ void DopplerProcessor::forwardFft(std::vector<float>& re, std::vector<float>& im
         fftRadix2Forward(re, im);
         return;
     }
-    requireLength(re, n);
-    requireLength(im, n);
-    for (int k = 0; k < n; ++k) {
-        inputBuffer[k][0] = re[std::size_t(k)];
-        inputBuffer[k][1] = im[std::size_t(k)];
-    }
-    fftwf_execute(forwardPlan);
-    for (int k = 0; k < n; ++k) {
-        re[std::size_t(k)] = outputBuffer[k][0];
-        im[std::size_t(k)] = outputBuffer[k][1];
-    }
+    transformInPlace(forwardPlan, inputBuffer, outputBuffer, n, re, im, 1.0f);
 }
 
 void DopplerProcessor::inverseFft(std::vector<float>& re, std::vector<float>& im, bool useRadix2)
@@ -203,19 +211,8 @@ void DopplerProcessor::inverseFft(std::vector<float>& re, std::vector<float>& im
         fftRadix2Inverse(re, im);
         return;
     }
-    requireLength(re, n);
-    requireLength(im, n);
-    for (int k = 0; k < n; ++k) {
-        inputBuffer[k][0] = re[std::size_t(k)];
-        inputBuffer[k][1] = im[std::size_t(k)];
-    }
-    fftwf_execute(backwardPlan);
     // Scaled by the transform length: only the first N values were transformed.
-    const float scale = float(n);
-    for (int k = 0; k < n; ++k) {
-        re[std::size_t(k)] = outputBuffer[k][0] / scale;
-        im[std::size_t(k)] = outputBuffer[k][1] / scale;
-    }
+    transformInPlace(backwardPlan, inputBuffer, outputBuffer, n, re, im, float(n));
 }
 
 void DopplerProcessor::hilbert(const std::vector<float>& x, std::vector<float>& out)
