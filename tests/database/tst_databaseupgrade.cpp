@@ -106,6 +106,7 @@ private slots:
     void declaredSchema_data();
     void declaredSchema();
     void upToDateFileIsLeftAlone();
+    void olderFileIsBackedUpThenUpgraded_data();
     void olderFileIsBackedUpThenUpgraded();
     void lostVersionTableIsRebuilt();
     void failedStepIsRolledBackAndNotRecorded();
@@ -270,8 +271,16 @@ void tst_DatabaseUpgrade::upToDateFileIsLeftAlone()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 1);
 }
 
+void tst_DatabaseUpgrade::olderFileIsBackedUpThenUpgraded_data()
+{
+    QTest::addColumn<int>("verbosity");
+    QTest::newRow("verbose") << 1;
+    QTest::newRow("quiet") << 0;
+}
+
 void tst_DatabaseUpgrade::olderFileIsBackedUpThenUpgraded()
 {
+    QFETCH(int, verbosity);
     const QString file = path(QStringLiteral("old.sqlite3"));
     {
         PelorianDatabase creator(file);
@@ -280,15 +289,22 @@ void tst_DatabaseUpgrade::olderFileIsBackedUpThenUpgraded()
     const QByteArray stored = fileBytes(file);
     PelorianDatabase db(file);
     QCOMPARE(versionText(db.version()), QStringLiteral("1.5.0"));
+    db.setVerbosity(verbosity);
     MessageCapture capture;
     QVERIFY(db.upgrade());
 
     const QString backup = file + QStringLiteral(".v1.5.0.backup");
     QCOMPARE(fileBytes(backup), stored);
     QCOMPARE(QFile::permissions(backup) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QVERIFY(capture.messages().first().startsWith(QStringLiteral("Backing up datebase at ")));
-    QVERIFY(!capture.contains(QStringLiteral("Executing upgrade script for version 1.5.0")));
-    QVERIFY(capture.contains(QStringLiteral("Executing upgrade script for version 1.6.0")));
+    if (verbosity == 0) {
+        // The backup and upgrade messages are the library's debug messages.
+        QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().join('\n')));
+    } else {
+        QVERIFY(capture.messages().first().startsWith(QStringLiteral("Backing up datebase at ")));
+        QVERIFY(!capture.contains(QStringLiteral("Executing upgrade script for version 1.5.0")));
+        QVERIFY(capture.contains(QStringLiteral("Executing upgrade script for version 1.6.0")));
+        QVERIFY(capture.contains(QStringLiteral("App database successfully upgraded to version 1.7.0")));
+    }
     QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
 
     const QVariantMap patient = db.getPatient(QStringLiteral("F001"));
