@@ -103,6 +103,11 @@ PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned
 
 PelorianManager::~PelorianManager()
 {
+    // The owner (the main window) is being torn down: no signal may call back into it, and a
+    // playback's rate is not handed back, which would rebuild the processor on the way out.
+    blockSignals(true);
+    disconnect(probeLink->controller(), nullptr, this, nullptr);
+    playbackRestoreRate = 0;
     stop();
     // The probe releases its own initialisation of the audio library when it is destroyed.
     if (audioInitialised)
@@ -560,13 +565,15 @@ int PelorianManager::processPlaybackCall(float* output, unsigned long frames, fl
     if (!end)
         return kAudioContinue;
     emit endOfFileReached();
-    // The rate goes back in the GUI thread: it writes the parameter record that the GUI copies.
+    // The stop, and with it the rate's return, happens in the GUI thread: the rate change writes
+    // the parameter record that the GUI copies. The serial keeps a late call from ending the
+    // next playback.
     const unsigned serial = playbackSerial;
     QMetaObject::invokeMethod(
         this,
         [this, serial] {
-            if (serial == playbackSerial)
-                restorePlaybackRate();
+            if (serial == playbackSerial && playing)
+                stop();
         },
         Qt::QueuedConnection);
     return kAudioComplete;

@@ -91,6 +91,7 @@ private slots:
     void refusesUnsupportedRates_data();
     void refusesUnsupportedRates();
 
+    void playsAtTheFileRateAndRestoresIt_data();
     void playsAtTheFileRateAndRestoresIt();
     void stoppingAPlaybackRestoresTheRate();
     void failedPlaybackStartsNothing();
@@ -411,30 +412,41 @@ void TestManagerPipeline::refusesUnsupportedRates()
 
 // ---------------------------------------------------------------- playback
 
+void TestManagerPipeline::playsAtTheFileRateAndRestoresIt_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("bluetooth_file_16kHz") << 16000;
+    QTest::newRow("usb_file_at_the_same_rate") << 32000;
+}
+
 void TestManagerPipeline::playsAtTheFileRateAndRestoresIt()
 {
+    QFETCH(int, rate);
     SyntheticDoppler signal;
-    signal.sampleRate = 16000;
+    signal.sampleRate = rate;
     signal.seconds = 0.5;
-    const std::string path = file("play16k.wav");
+    const std::string path = file(QString("play%1.wav").arg(rate));
     QVERIFY(signal.writeWav(path));
     QSignalSpy started(manager, &PelorianManager::startedPlaying);
     QSignalSpy ended(manager, &PelorianManager::endOfFileReached);
+    QSignalSpy stopped(manager, &PelorianManager::stoppedPlayingAndRecording);
     QSignalSpy progress(manager, &PelorianManager::fileProgress);
     QSignalSpy batches(manager, &PelorianManager::dataProcessed);
 
     manager->play(path);
     QCOMPARE(started.count(), 1);
     QVERIFY(manager->isPlaying());
-    QCOMPARE(manager->getSampleRate(), 16000u);
-    QCOMPARE(manager->getBatchesPerSecond(), 125); // batch 128
+    QCOMPARE(manager->getSampleRate(), unsigned(rate));
+    QCOMPARE(manager->getBatchesPerSecond(), 125);
+    const int stopsBeforeTheEnd = stopped.count();
     QVERIFY(ended.wait(3000));
-    // The rate comes back through the GUI thread once the file ended.
-    QTRY_COMPARE(manager->getSampleRate(), 32000u);
-    QVERIFY(!manager->isPlaying());
+    // The manager stops, and the rate comes back, through the GUI thread once the file ended.
+    QTRY_VERIFY(!manager->isPlaying());
+    QVERIFY(stopped.count() > stopsBeforeTheEnd);
+    QCOMPARE(manager->getSampleRate(), 32000u);
     QCOMPARE(manager->getBatchesPerSecond(), 125);
     QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
-    QCOMPARE(batches.count(), 63); // 62.5 batches of 128, the last padded with zeros
+    QCOMPARE(batches.count(), 63); // 62.5 batches, the last padded with zeros
     QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
     QCOMPARE(manager->getFileEnvelopes()[0].size(), std::size_t(63));
 }
