@@ -99,6 +99,7 @@ bool DopplerDatabase::open(const QString& filePath)
     const bool existed = filePath == kInMemory || QFileInfo::exists(filePath);
     if (!openAttempt(filePath, kConnectOptions) && !openAttempt(filePath, kConnectOptions + kCreateKeyOption))
         return false;
+    // A new file holds patients' data: readable by its owner only, whichever driver made it.
     if (!existed)
         QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
     // SQLite enforces foreign keys per connection, and only once asked to.
