@@ -216,10 +216,10 @@ private slots:
                                 "Halverdin et al", "nomogram.", "Additional Notes", "Patient reported reduced movements",
                                 "Name", "Signature", "Date"};
         int at = 0;
-        for (const QString& piece : order) {
-            const int found = text.indexOf(piece, at);
-            QVERIFY2(found >= 0, qPrintable("missing or out of order: " + piece + "\n" + text));
-            at = found + piece.size();
+        for (const QString& expected : order) {
+            const int found = text.indexOf(expected, at);
+            QVERIFY2(found >= 0, qPrintable("missing or out of order: " + expected + "\n" + text));
+            at = found + expected.size();
         }
         QVERIFY(!text.contains("ID-NOT-PRINTED"));
         // The z-score of RI 0.78 at 32 weeks.
