@@ -310,6 +310,10 @@ void tst_DopplerDatabase::readers()
     QCOMPARE(patient.keys(), (QStringList{"date_of_birth", "folder", "hprn", "id", "idnumber", "name", "prevexam",
                                           "surname"}));
     QVERIFY(patient.value(QStringLiteral("hprn")).isNull());
+    // Whole numbers come back whole, reals as reals, dates as their stored text.
+    QCOMPARE(patient.value(QStringLiteral("id")).userType(), int(QMetaType::LongLong));
+    QCOMPARE(db.getResult(1).value(QStringLiteral("resistance_index")).userType(), int(QMetaType::Double));
+    QCOMPARE(patient.value(QStringLiteral("date_of_birth")).userType(), int(QMetaType::QString));
     QVERIFY(db.getPatient(QStringLiteral("f001")).isEmpty());
     QVERIFY(db.getPatient(QStringLiteral("nobody")).isEmpty());
     QCOMPARE(db.getPatient(1).value(QStringLiteral("folder")).toString(), QStringLiteral("F001"));
