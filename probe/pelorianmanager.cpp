@@ -740,12 +740,14 @@ void PelorianManager::clearFileBuffers()
 
 void PelorianManager::pushQuality(float quality)
 {
+    std::lock_guard<std::mutex> lock(qualityMutex);
     qualityHistory.push(quality);
     latestQuality = qualityHistory.size() >= 2 ? double(quality) : 0.0;
 }
 
 void PelorianManager::clearQuality()
 {
+    std::lock_guard<std::mutex> lock(qualityMutex);
     qualityHistory.clear();
     latestQuality = 0.0;
 }
@@ -912,6 +914,7 @@ double PelorianManager::getWindowQuality(int startBatch)
     const int bps = int(sampleRate / batchSize);
     const double s = double(startBatch) / bps;
     const double q = double(bps) / qualityInterval;
+    std::lock_guard<std::mutex> lock(qualityMutex);
     const unsigned size = qualityHistory.size();
     if ((s + 4.0) * q > size)
         return mean(qualityHistory.get(size, 0));

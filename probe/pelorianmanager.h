@@ -107,6 +107,7 @@ public:
     MeasurementResult measureFileWithMarkers(const std::string& path, std::vector<QPointF>& markers);
     MeasurementResult computeResultFromMarkers(float systole, float diastole);
     float findBestWindow(int length);
+    /// GUI thread, also while recording.
     double getWindowQuality(int startBatch);
     /// Any thread.
     double getLatestQuality() const;
@@ -200,6 +201,9 @@ private:
     CircularBuffer<std::vector<int16_t>> rawSamplesI;
     CircularBuffer<std::vector<int16_t>> rawSamplesQ;
     CircularBuffer<float> qualityHistory;
+    /// The main window reads the quality while a recording appends to it (one value per 202
+    /// batches); the GUI holds it only to average the ring.
+    std::mutex qualityMutex;
     int qualityInterval = 200;
     bool outputRetryUsed = false;
 

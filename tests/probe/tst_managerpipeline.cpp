@@ -501,7 +501,7 @@ double TestManagerPipeline::watchRecording(double seconds)
     double quality = 0.0;
     while (clock.elapsed() < seconds * 1000) {
         quality = std::max(quality, manager->getLatestQuality());
-        if (!manager->isRecording())
+        if (manager->getWindowQuality(0) < 0.0 || !manager->isRecording())
             return -1.0;
         QTest::qWait(5);
     }
