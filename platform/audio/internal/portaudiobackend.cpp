@@ -63,12 +63,13 @@ AudioError PortAudioBackend::terminate()
 {
     if (!initialised_)
         return kAudioNotInitialized;
-    {
-        std::lock_guard<std::mutex> lock(streamsMutex_);
-        streams_.clear();  // Pa_Terminate closes the PaStreams themselves
-    }
     initialised_ = false;
-    return Pa_Terminate();
+    // Pa_Terminate aborts and closes every PaStream; a running callback still reads its record,
+    // so the records go only afterwards.
+    const PaError e = Pa_Terminate();
+    std::lock_guard<std::mutex> lock(streamsMutex_);
+    streams_.clear();
+    return e;
 }
 
 int PortAudioBackend::deviceCount() const
