@@ -673,6 +673,14 @@ void Probe::applyModeSettings(OperationMode mode)
     m_comms->setSamplingFrequency(static_cast<int>(streamRateOf(mode) / 1000));
 }
 
+void Probe::startRetrying()
+{
+    emit connecting();
+    m_cancel = false;
+    m_retryTimer->start(kConnectRetryMs);
+    m_retryCount = 0;
+}
+
 void Probe::changeMode(OperationMode mode)
 {
     m_retryTimer->stop();
@@ -684,37 +692,19 @@ void Probe::changeMode(OperationMode mode)
 
 void Probe::selectUSBMode()
 {
-    m_retryTimer->stop();
-    if (m_mode != OperationMode::USB) {
-        closeConnection();
-        applyModeSettings(OperationMode::USB);
-    }
-    emit connecting();
-    m_cancel = false;
-    m_retryTimer->start(kConnectRetryMs);
-    m_retryCount = 0;
+    changeMode(OperationMode::USB);
+    startRetrying();
 }
 
 void Probe::selectOrigMode()
 {
-    m_retryTimer->stop();
-    if (m_mode != OperationMode::ORIG) {
-        closeConnection();
-        applyModeSettings(OperationMode::ORIG);
-    }
-    emit connecting();
-    m_cancel = false;
-    m_retryTimer->start(kConnectRetryMs);
-    m_retryCount = 0;
+    changeMode(OperationMode::ORIG);
+    startRetrying();
 }
 
 void Probe::selectBTMode()
 {
-    m_retryTimer->stop();
-    if (m_mode != OperationMode::BT) {
-        closeConnection();
-        applyModeSettings(OperationMode::BT);
-    }
+    changeMode(OperationMode::BT);
 }
 
 void Probe::closeConnection()
@@ -786,10 +776,7 @@ void Probe::attemptReconnection()
         return;
     }
     m_retryTimer->stop();
-    emit connecting();
-    m_cancel = false;
-    m_retryTimer->start(kConnectRetryMs);
-    m_retryCount = 0;
+    startRetrying();
 }
 
 void Probe::cancelConnectingProcess()

@@ -120,6 +120,8 @@ private:
     void closeStream(bool logNotInitialised);
     bool streamValid() const;
     void applyModeSettings(OperationMode mode);
+    /// Enters the retry cycle: emits connecting and starts the retry timer with a count of 0.
+    void startRetrying();
     bool originalCodecPresent();
     void failConnecting(const QString& detail);
 
