@@ -96,14 +96,16 @@ class TestExamReport : public QObject
         return c;
     }
 
-    /// A screen-resolution PDF printer of the given paper width (A4 height).
+    /// A screen-resolution PDF printer of the given paper width (A4 height; 0: A4).
     QPrinter* pdfPrinter(const QString& path, double widthMm) const
     {
         auto* printer = new QPrinter(QPrinter::ScreenResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(path);
-        if (widthMm > 0)
-            printer->setPageSize(QPageSize(QSizeF(widthMm, 297), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        // A4 explicitly: Qt's default page size follows the default printer or the locale.
+        printer->setPageSize(widthMm > 0 ? QPageSize(QSizeF(widthMm, 297), QPageSize::Millimeter, QString(),
+                                                     QPageSize::ExactMatch)
+                                         : QPageSize(QPageSize::A4));
         return printer;
     }
 
