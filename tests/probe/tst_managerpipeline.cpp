@@ -65,6 +65,28 @@ PatientDetails patient()
     return p;
 }
 
+// The per-batch signals as the main window receives them: queued into the GUI thread. (A
+// QSignalSpy connects directly, so it would record in the audio thread that emits them.)
+struct BatchSignals : QObject
+{
+    explicit BatchSignals(PelorianManager* manager)
+    {
+        connect(manager, &PelorianManager::dataProcessed, this,
+                [this](float, float, const doubleMap&, const doubleMap&) { ++batches; },
+                Qt::QueuedConnection);
+        connect(manager, &PelorianManager::fileProgress, this,
+                [this](float p) { progress = p; }, Qt::QueuedConnection);
+        connect(manager, &PelorianManager::endOfFileReached, this, [this] { ++ended; },
+                Qt::QueuedConnection);
+        connect(manager, &PelorianManager::bufferLengthChanged, this,
+                [this](unsigned length) { lastLength = length; }, Qt::QueuedConnection);
+    }
+    int batches = 0;
+    float progress = 0.0f;
+    int ended = 0;
+    unsigned lastLength = 0;
+};
+
 } // namespace
 
 class TestManagerPipeline : public QObject
@@ -428,10 +450,8 @@ void TestManagerPipeline::playsAtTheFileRateAndRestoresIt()
     const std::string path = file(QString("play%1.wav").arg(rate));
     QVERIFY(signal.writeWav(path));
     QSignalSpy started(manager, &PelorianManager::startedPlaying);
-    QSignalSpy ended(manager, &PelorianManager::endOfFileReached);
     QSignalSpy stopped(manager, &PelorianManager::stoppedPlayingAndRecording);
-    QSignalSpy progress(manager, &PelorianManager::fileProgress);
-    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+    BatchSignals played(manager);
 
     manager->play(path);
     QCOMPARE(started.count(), 1);
@@ -439,15 +459,15 @@ void TestManagerPipeline::playsAtTheFileRateAndRestoresIt()
     QCOMPARE(manager->getSampleRate(), unsigned(rate));
     QCOMPARE(manager->getBatchesPerSecond(), 125);
     const int stopsBeforeTheEnd = stopped.count();
-    QVERIFY(ended.wait(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(played.ended, 1, 3000);
     // The manager stops, and the rate comes back, through the GUI thread once the file ended.
     QTRY_VERIFY(!manager->isPlaying());
     QVERIFY(stopped.count() > stopsBeforeTheEnd);
     QCOMPARE(manager->getSampleRate(), 32000u);
     QCOMPARE(manager->getBatchesPerSecond(), 125);
     QCOMPARE(manager->probeController()->getSamplingFrequency(), 32);
-    QCOMPARE(batches.count(), 63); // 62.5 batches, the last padded with zeros
-    QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
+    QCOMPARE(played.batches, 63); // 62.5 batches, the last padded with zeros
+    QCOMPARE(played.progress, 1.0f);
     QCOMPARE(manager->getFileEnvelopes()[0].size(), std::size_t(63));
 }
 
@@ -458,10 +478,10 @@ void TestManagerPipeline::stoppingAPlaybackRestoresTheRate()
     signal.seconds = 3.0;
     const std::string path = file("play_long16k.wav");
     QVERIFY(signal.writeWav(path));
-    QSignalSpy batches(manager, &PelorianManager::dataProcessed);
+    BatchSignals played(manager);
     manager->play(path);
     QVERIFY(manager->isPlaying());
-    QTRY_VERIFY(batches.count() >= 5);
+    QTRY_VERIFY(played.batches >= 5);
     manager->stop();
     QVERIFY(!manager->isPlaying());
     QCOMPARE(manager->getSampleRate(), 32000u);
@@ -544,7 +564,7 @@ void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
     SyntheticDoppler signal;
     signal.seconds = 4.4;
     const auto channels = signal.generate();
-    QSignalSpy lengths(manager, &PelorianManager::bufferLengthChanged);
+    BatchSignals live(manager);
     QVERIFY(manager->startOutputStream(true));
     std::atomic<bool> done{false};
     std::thread probe([&] {
@@ -567,18 +587,18 @@ void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
     QVERIFY(quality > 0.0);
     const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
     QVERIFY2(recorded >= 520 && recorded <= 550, qPrintable(QString::number(recorded)));
-    QCOMPARE(lengths.last().at(0).toUInt(), recorded);
+    QCOMPARE(live.lastLength, recorded);
 
-    const MeasurementResult live = manager->measure(int(recorded) - 500, 4.0);
-    QVERIFY2(std::fabs(live.ri - signal.ri()) < 0.03, qPrintable(QString::number(live.ri)));
-    QVERIFY2(std::fabs(live.heartRate - signal.heartRateBpm) < 1.5,
-             qPrintable(QString::number(live.heartRate)));
+    const MeasurementResult measured = manager->measure(int(recorded) - 500, 4.0);
+    QVERIFY2(std::fabs(measured.ri - signal.ri()) < 0.03, qPrintable(QString::number(measured.ri)));
+    QVERIFY2(std::fabs(measured.heartRate - signal.heartRateBpm) < 1.5,
+             qPrintable(QString::number(measured.heartRate)));
     const std::string saved = file("live_generator.wav");
     QVERIFY(manager->saveRecording(saved, recorded - 500, 500, patient()));
     const MeasurementResult again = manager->measureFile(saved);
-    QVERIFY2(std::fabs(again.ri - live.ri) < 0.01,
-             qPrintable(QString("file RI %1, live RI %2").arg(again.ri).arg(live.ri)));
-    QVERIFY(std::fabs(again.heartRate - live.heartRate) < 1.0);
+    QVERIFY2(std::fabs(again.ri - measured.ri) < 0.01,
+             qPrintable(QString("file RI %1, live RI %2").arg(again.ri).arg(measured.ri)));
+    QVERIFY(std::fabs(again.heartRate - measured.heartRate) < 1.0);
 }
 
 void TestManagerPipeline::recordsFromTheSimulatedProbeAt16Then32kHz()
