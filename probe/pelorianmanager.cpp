@@ -269,6 +269,8 @@ bool PelorianManager::startRecording()
 
 bool PelorianManager::startOutputStream(bool live)
 {
+    // A stream still open would go on calling back with nothing left to close it.
+    closeOutputStream();
     recording = live;
     playing = !live;
     AudioBackend& pa = AudioSystem::backend();
