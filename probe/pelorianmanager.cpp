@@ -529,22 +529,28 @@ int PelorianManager::processLiveCall(float* output, unsigned long frames, float 
 
 void PelorianManager::trimQueues()
 {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    const std::size_t lengthI = queueI.size();
-    const std::size_t lengthQ = queueQ.size();
-    const std::size_t apart = lengthI > lengthQ ? lengthI - lengthQ : lengthQ - lengthI;
-    // Emptying both lets the output catch up with the live signal instead of lagging behind it.
-    if (apart > 1000) {
-        qInfo().noquote() << QTime::currentTime().toString("hh:mm:ss") + " Unequal buffer sizes: "
-                + QString::number(lengthI) + " " + QString::number(lengthQ);
-    } else if (double(lengthI) > sampleRate * 0.5) {
-        qInfo().noquote() << QTime::currentTime().toString("hh:mm:ss")
-                + " Buffer overflow, input queue emptied: " + QString::number(lengthI);
-    } else {
-        return;
+    std::size_t lengthI = 0;
+    std::size_t lengthQ = 0;
+    bool apart = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        lengthI = queueI.size();
+        lengthQ = queueQ.size();
+        apart = (lengthI > lengthQ ? lengthI - lengthQ : lengthQ - lengthI) > 1000;
+        if (!apart && double(lengthI) <= sampleRate * 0.5)
+            return;
+        // Emptying both lets the output catch up with the live signal instead of lagging behind.
+        queueI.clear();
+        queueQ.clear();
     }
-    queueI.clear();
-    queueQ.clear();
+    // Logged once the lock is free: the probe's hand-off must not wait for the log file.
+    const QString time = QTime::currentTime().toString("hh:mm:ss");
+    if (apart)
+        qInfo().noquote() << time + " Unequal buffer sizes: " + QString::number(lengthI) + " "
+                + QString::number(lengthQ);
+    else
+        qInfo().noquote() << time + " Buffer overflow, input queue emptied: "
+                + QString::number(lengthI);
 }
 
 int PelorianManager::processPlaybackCall(float* output, unsigned long frames, float gain)
