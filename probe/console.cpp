@@ -46,12 +46,12 @@ void Console::keyPressEvent(QKeyEvent* e)
     }
     default:
         // Keys without text (a modifier alone) would end the command early with a zero byte.
-        if (e->text().isEmpty())
+        // A full line drops further keys unseen, so the echo shows only what is sent.
+        if (e->text().isEmpty() || m_length >= kLineBufferSize - 2)
             return;
         if (m_localEchoEnabled)
             QPlainTextEdit::keyPressEvent(e);
-        if (m_length < kLineBufferSize - 2)
-            m_line[m_length++] = e->text().toLatin1().at(0);
+        m_line[m_length++] = e->text().toLatin1().at(0);
     }
 }
 

@@ -15,7 +15,7 @@ public:
     bool localEchoEnabled() const { return m_localEchoEnabled; }
 
     /// The typed line holds 18 characters; its last two bytes take the line feed and carriage
-    /// return. Further characters are dropped.
+    /// return. Further characters are dropped and not echoed.
     static constexpr int kLineBufferSize = 20;
 
 signals:

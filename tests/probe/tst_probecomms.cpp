@@ -314,9 +314,16 @@ void TestProbeComms::consoleLines_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("backspace");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("pa") << "pa" << false << QByteArray("pa\n\r");
-    QTest::newRow("backspace_ignored") << "pa" << true << QByteArray("pax\n\r");
-    QTest::newRow("long_line_cut") << "abcdefghijklmnopqrstuvwxyz" << false << QByteArray("abcdefghijklmnopqr\n\r");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("pa") << "pa" << false << QByteArray("pa\n\r") << false << QString();
+    QTest::newRow("backspace_ignored") << "pa" << true << QByteArray("pax\n\r") << false << QString();
+    QTest::newRow("long_line_cut") << "abcdefghijklmnopqrstuvwxyz" << false
+                                   << QByteArray("abcdefghijklmnopqr\n\r") << false << QString();
+    QTest::newRow("echo") << "pa" << false << QByteArray("pa\n\r") << true << QStringLiteral("pa\n");
+    QTest::newRow("echo_shows_only_what_is_sent") << "abcdefghijklmnopqrstuvwxyz" << false
+                                                  << QByteArray("abcdefghijklmnopqr\n\r") << true
+                                                  << QStringLiteral("abcdefghijklmnopqr\n");
 }
 
 void TestProbeComms::consoleLines()
@@ -324,8 +331,11 @@ void TestProbeComms::consoleLines()
     QFETCH(QString, typed);
     QFETCH(bool, backspace);
     QFETCH(QByteArray, sent);
+    QFETCH(bool, echo);
+    QFETCH(QString, shown);
     Console* console = m_comms->console();
     console->clear();
+    console->setLocalEchoEnabled(echo);
     QSignalSpy data(console, &Console::getData);
     QTest::keyClicks(console, typed);
     if (backspace) {
@@ -337,7 +347,7 @@ void TestProbeComms::consoleLines()
     const QByteArray bytes = data.first().first().toByteArray();
     QCOMPARE(bytes.size(), Console::kLineBufferSize);
     QCOMPARE(QByteArray(bytes.constData()), sent);
-    QCOMPARE(console->toPlainText(), QString());  // no local echo
+    QCOMPARE(console->toPlainText(), shown);
     QCOMPARE(m_comms->pendingCommands(), QStringList{QString::fromLatin1(sent)});
 }
 
