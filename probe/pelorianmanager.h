@@ -87,7 +87,8 @@ public:
     static void inputCallback(const std::vector<int16_t>& channel1,
                               const std::vector<int16_t>& channel2,
                               void* manager);
-    /// Audio output thread; one batch per call, no allocation on the live path.
+    /// Audio output thread; one batch per call. The live path allocates only the two power maps
+    /// of the batch (and the copies its queued signal makes).
     static int outputCallback(const void* input, void* output, unsigned long frames,
                               const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
                               void* manager);
@@ -101,7 +102,8 @@ public:
     void autoSwapChannels(std::vector<float> envelopeI, std::vector<float> envelopeQ);
     void clearFileBuffers();
 
-    // Measurements.
+    // Measurements. Too few beats throw beat detection's std::runtime_error to the caller; an
+    // offset outside the live rings throws the ring's.
     MeasurementResult measure(int offset, double seconds);
     MeasurementResult measureFile(const std::string& path);
     MeasurementResult measureFileWithMarkers(const std::string& path, std::vector<QPointF>& markers);
