@@ -63,6 +63,39 @@ float meanEnvelope(const std::vector<float>& env, int a, int b, double samplePer
 }
 }
 
+namespace {
+// A beat that the amplitude filter removed leaves one interval between maxima about twice
+// the usual. The steadiness score does not see it, and a window across it reads the heart
+// rate up to a third low; so such windows lose to any window of evenly spaced beats.
+constexpr float kBeatGapFactor = 1.5f;
+
+float medianMaximaInterval(const std::vector<Peak>& peaks)
+{
+    std::vector<int> intervals;
+    int previous = -1;
+    for (const Peak& peak : peaks) {
+        if (!peak.isMax)
+            continue;
+        if (previous >= 0)
+            intervals.push_back(peak.index - previous);
+        previous = peak.index;
+    }
+    if (intervals.empty())
+        return 0.0f;
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    return float(intervals[intervals.size() / 2]);
+}
+
+bool spansBeatGap(const std::vector<Peak>& peaks, int first, int beats, float gapLimit)
+{
+    for (int k = first; k < first + 2 * (beats - 1); k += 2) {
+        if (float(peaks[std::size_t(k + 2)].index - peaks[std::size_t(k)].index) > gapLimit)
+            return true;
+    }
+    return false;
+}
+}
+
 float meanStdDev(std::vector<float> values, float* stdDev)
 {
     return meanAndDeviation(values, stdDev);
@@ -79,8 +112,11 @@ void findBestWindow(const std::vector<float>& envelopeA, const std::vector<float
 {
     const std::vector<float>& env = chosen(envelopeB, envelopeA, useSecond);
     const int count = int(peaks.size());
+    const float gapLimit = kBeatGapFactor * medianMaximaInterval(peaks);
     *first = 2;
     float best = FLT_MAX;
+    int evenFirst = -1;
+    float evenBest = FLT_MAX;
     for (int i = 2; i < count - 2 * beats; i += 2) {
         std::vector<float> maxima;
         for (int k = i; k <= i + 2 * (beats - 1); k += 2)
@@ -101,7 +137,13 @@ void findBestWindow(const std::vector<float>& envelopeA, const std::vector<float
             best = score;
             *first = i;
         }
+        if (score <= evenBest && !spansBeatGap(peaks, i, beats, gapLimit)) {
+            evenBest = score;
+            evenFirst = i;
+        }
     }
+    if (evenFirst >= 0)
+        *first = evenFirst;
     // Compared as unsigned, as stored lists rely on: a list of fewer than three peaks
     // gives the window's own end.
     *last = int(std::min(unsigned(*first + 2 * beats - 2), unsigned(count - 3)));

@@ -60,6 +60,7 @@ private slots:
     void bestWindow_data();
     void bestWindow();
     void bestWindowPrefersSteadyBeats();
+    void bestWindowAvoidsMissingBeat();
     void alternatingPattern();
 };
 
@@ -227,6 +228,30 @@ void TestDopplerIndices::bestWindowPrefersSteadyBeats()
 
     peaks[4].index = 900; // a marker beyond the envelope
     QVERIFY_EXCEPTION_THROWN(findBestWindow(env, env, peaks, &f, &l, 5, false), std::runtime_error);
+}
+
+void TestDopplerIndices::bestWindowAvoidsMissingBeat()
+{
+    // Twelve beats 50 samples apart with the sixth one lost: the interval across the gap is
+    // 100 samples. Every window holding it reads 120 bpm instead of 150 at 8 ms a sample.
+    std::vector<int> maxima = regularMaxima(12, 10, 50);
+    maxima.erase(maxima.begin() + 5);
+    std::vector<Peak> peaks = beatList(maxima, 4000.0f, 1000.0f);
+    peaks[0].value = 4800.0f; // any score difference would do; the gap must decide
+    const std::vector<float> env = envelopeThrough(peaks, 700);
+    int f = -1, l = -1;
+    findBestWindow(env, env, peaks, &f, &l, 5, true);
+    QCOMPARE(f, 10);
+    QCOMPARE(l, 18);
+    QCOMPARE(computeIndices(env, env, peaks, 0.008, f, l, true).heartRate, 150.0f);
+
+    // With no window free of the gap, the steadiest window still wins.
+    maxima = regularMaxima(9, 10, 50);
+    maxima.erase(maxima.begin() + 4);
+    peaks = beatList(maxima, 4000.0f, 1000.0f);
+    peaks[2].value = 5500.0f; // spoils the first of the two windows
+    findBestWindow(env, env, peaks, &f, &l, 5, true);
+    QCOMPARE(f, 4);
 }
 
 void TestDopplerIndices::alternatingPattern()
