@@ -42,6 +42,8 @@ private slots:
     void bluetoothHandOffTakesWholeSamplePairs();
     void manualConnectionReportsTheMissingStream();
     void initialisationsAreCounted();
+    void usbDetectionOrder_data();
+    void usbDetectionOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -218,6 +220,57 @@ void TestProbe::initialisationsAreCounted()
     }
     QCOMPARE(AudioSystem::initialisationCount(), 0);
     QCOMPARE(AudioSystem::backend().deviceCount(), kAudioNotInitialized);
+}
+
+void TestProbe::usbDetectionOrder_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // further input devices, in list order
+    QTest::addColumn<int>("product");         // the 0x04D8 product attached; -1: none
+    QTest::addColumn<QString>("chosen");      // empty: no device is taken
+    QTest::newRow("line_needs_product_0000") << QStringList{"Line In"} << -1 << QString();
+    QTest::newRow("line_with_product_0000") << QStringList{"Line In"} << 0x0000 << "Line In";
+    QTest::newRow("line_with_e615_as_last_resort") << QStringList{"Line In"} << 0xE615 << "Line In";
+    QTest::newRow("line_with_0000_before_kestr") << QStringList{"Kestrune Probe", "Line In"} << 0x0000
+                                                 << "Line In";
+    QTest::newRow("kestr_before_pelorian") << QStringList{"Pelorian Probe", "Kestrune Probe"} << -1
+                                           << "Kestrune Probe";
+    QTest::newRow("pelorian_before_line_with_e615") << QStringList{"Line In", "Pelorian Probe"} << 0xE615
+                                                    << "Pelorian Probe";
+}
+
+void TestProbe::usbDetectionOrder()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(int, product);
+    QFETCH(QString, chosen);
+    struct Added {
+        std::vector<std::shared_ptr<ScriptedDevice>> devices;
+        ~Added()
+        {
+            for (const auto& d : devices)
+                AudioSystem::removeVirtualDevice(d);
+        }
+    } added;
+    for (const QString& name : inputs) {
+        added.devices.push_back(std::make_shared<ScriptedDevice>(name, 2, 0));
+        AudioSystem::addVirtualDevice(added.devices.back());
+    }
+    PseudoTerminal commandPort;
+    QVERIFY(commandPort.isValid());
+    StandInDevices devices;
+    if (product >= 0)
+        devices.usbDevices.append({0x04D8, quint16(product)});
+    devices.serialPorts.append({commandPort.devicePath(), QStringLiteral("Pelorian USB Serial"), QString(),
+                                QString(), commandPort.devicePath(), 0x04D8, 0xE615});
+    QVERIFY(devices.save());
+
+    Probe probe(int(OperationMode::USB));
+    QCOMPARE(probe.initialiseProbeAuto(), chosen.isEmpty() ? 0 : 1);
+    Blocks blocks;
+    if (!chosen.isEmpty())
+        QVERIFY(probe.startStreaming(&keepBlock, 256, &blocks));
+    for (const auto& d : added.devices)
+        QCOMPARE(d->running(), d->info().name == chosen);
 }
 
 QTEST_MAIN(TestProbe)
