@@ -454,6 +454,7 @@ void Probe::makeCallback()
     if (m_mode == OperationMode::BT) {
         QMutexLocker commsLock(m_commsMutex.get());
         std::vector<std::int16_t>& samples = m_comms->bluetoothSamples();
+        // Whole channel pairs only: an odd count would move every later sample to the other channel.
         if (samples.size() % 2 == 0) {
             for (size_t i = 0; i < samples.size(); i += 2) {
                 m_channel1.push_back(samples[i]);
