@@ -33,6 +33,7 @@ private slots:
     void oneCommandPerTick();
     void commandModeReplies();
     void replyBufferIsCapped();
+    void dataModeReplyAndClearingNotice();
     void powerDownAndResourceErrorClose();
     void vanishedTerminalCountsAsLost();
     void dataRateWatch();
@@ -237,6 +238,35 @@ void TestProbeComms::replyBufferIsCapped()
     m_pty->write("OK\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(error.count(), 2, 3000);
     QCOMPARE(error.last().first().toBool(), false);
+}
+
+void TestProbeComms::dataModeReplyAndClearingNotice()
+{
+    m_comms->setMode(ProbeMode::DataMode);
+    QSignalSpy ready(m_comms.get(), &ProbeComms::samplesReady);
+    QSignalSpy power(m_comms.get(), &ProbeComms::powerON);
+    // A read holding a reply and no frame still ends with samplesReady.
+    m_pty->write("\xFC" "Transceiver ON" "\xFD");
+    QVERIFY(power.wait(3000));
+    QVERIFY(ready.count() >= 1);
+    QVERIFY(m_comms->bluetoothSamples().empty());
+    QTRY_VERIFY(m_comms->console()->toPlainText().contains(QStringLiteral("Transceiver ON")));
+
+    // 32-byte frames read at 32 kHz (64-byte frames) stay fragments until the buffer passes 2000 bytes.
+    QVERIFY(m_comms->setSamplingFrequency(32));
+    QSignalSpy log(m_comms.get(), &ProbeComms::logMsg);
+    const QByteArray frame = '\xFF' + QByteArray(32, char(121));
+    for (int i = 0; i < 70 && log.isEmpty(); ++i) {
+        m_pty->write(frame);
+        QTest::qWait(5);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!log.isEmpty(), 3000);
+    const QRegularExpressionMatch notice =
+        QRegularExpression(QStringLiteral("^Cleared buffer, size was (\\d+) bytes$"))
+            .match(log.first().first().toString());
+    QVERIFY2(notice.hasMatch(), qPrintable(log.first().first().toString()));
+    QVERIFY(notice.captured(1).toInt() > 2000);
+    QVERIFY(m_comms->bluetoothSamples().empty());
 }
 
 void TestProbeComms::powerDownAndResourceErrorClose()
