@@ -104,6 +104,8 @@ private slots:
     void measuresWithHandPlacedMarkers();
     void markersAtOrBelowZeroGiveAnEmptyResult();
     void qualityOfTheAnalysedFile();
+    void qualityWindowsOverTheRing_data();
+    void qualityWindowsOverTheRing();
 
     void savesTheSectionBitExact_data();
     void savesTheSectionBitExact();
@@ -302,6 +304,42 @@ void TestManagerPipeline::qualityOfTheAnalysedFile()
     const float best = manager->findBestWindow(100);
     QVERIFY(best >= 0.0f && best < 100.0f);
     QVERIFY(manager->getWindowQuality(int(best)) <= manager->getWindowQuality(0));
+}
+
+void TestManagerPipeline::qualityWindowsOverTheRing_data()
+{
+    // One quality value per 202 batches, the first at batch 204 of a fresh manager.
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("values");
+    QTest::newRow("one_value") << 2.0 << 1;
+    QTest::newRow("two_values") << 3.5 << 2;
+    QTest::newRow("three_values") << 5.2 << 3;
+}
+
+void TestManagerPipeline::qualityWindowsOverTheRing()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, values);
+    SyntheticDoppler signal;
+    signal.seconds = seconds;
+    const std::string path = file(QString("quality_%1.wav").arg(values));
+    QVERIFY(signal.writeWav(path));
+    QVERIFY(manager->processFile(path));
+    const double latest = manager->getLatestQuality();
+    const double first = manager->getWindowQuality(0);
+    if (values == 1) {
+        QCOMPARE(latest, 0.0); // a single value is not reported yet
+        QVERIFY(first > 0.0);  // but the window averages it
+        return;
+    }
+    QVERIFY(latest > 0.0 && first > 0.0);
+    if (values == 3) {
+        // Four seconds hold 2.5 values: from batch 0 the window takes the first two; from
+        // batch 125 it reaches past the end and takes the mean of all three.
+        const double all = manager->getWindowQuality(125);
+        QVERIFY(std::fabs(3.0 * all - (2.0 * first + latest)) < 1e-6 * all);
+        QCOMPARE(manager->getWindowQuality(100), first);
+    }
 }
 
 // ---------------------------------------------------------------- saving

@@ -71,6 +71,7 @@ private slots:
     void muteSilencesTheOutputOnly();
     void reportsAMissingChannelOnce_data();
     void reportsAMissingChannelOnce();
+    void measuresWhatWasRecorded();
 
     void signalQuality_data();
     void signalQuality();
@@ -359,6 +360,40 @@ void TestPelorianManager::reportsAMissingChannelOnce()
         pump();
         // The test looks at the 202nd batch after the stream started, once.
         QCOMPARE(missing.count(), batch < 201 ? 0 : reports);
+    }
+}
+
+void TestPelorianManager::measuresWhatWasRecorded()
+{
+    useBackend({device("Speakers")});
+    QVERIFY(manager->startOutputStream(true));
+    SyntheticDoppler signal;
+    signal.seconds = 2.0;
+    const auto channels = signal.generate();
+    for (std::size_t start = 0; start + 256 <= channels[0].size(); start += 256) {
+        PelorianManager::inputCallback(
+            std::vector<int16_t>(channels[0].begin() + std::ptrdiff_t(start),
+                                 channels[0].begin() + std::ptrdiff_t(start + 256)),
+            std::vector<int16_t>(channels[1].begin() + std::ptrdiff_t(start),
+                                 channels[1].begin() + std::ptrdiff_t(start + 256)),
+            manager);
+        pump();
+    }
+    manager->stop();
+    QCOMPARE(manager->getRecordedEnvelopes(0, 10000)[0].size(), std::size_t(250));
+    QCOMPARE(manager->getRecordedPowerMaps(100, 10000)[1].size(), std::size_t(150));
+
+    // Two seconds recorded: a four-second measurement takes the 250 values there are.
+    const MeasurementResult result = manager->measure(0, 4.0);
+    QVERIFY(result.markers.size() >= 5);
+    for (const ResultMarker& m : result.markers)
+        QVERIFY(m.time >= -250 * 0.008 - 1e-9 && m.time <= -0.008 + 1e-9);
+    QVERIFY2(std::fabs(result.heartRate - 140.0) < 2.0, qPrintable(QString::number(result.heartRate)));
+    try {
+        manager->getRecordedEnvelopes(251, 1);
+        QFAIL("an offset past the recording was answered");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), QString("Offset causes out of bounds access"));
     }
 }
 
