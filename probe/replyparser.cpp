@@ -159,7 +159,8 @@ ReplyParser::Outcome ReplyParser::parse(QByteArray reply, CParameters& params)
     } else if (reply.contains("*** Settings ***")) {
         params.btPower = true;
         out.btPower = true;
-        out.consoleText = reply;
+        // A command-mode reply may hold a status record after the dump: its password stays hidden.
+        out.consoleText = maskedForConsole(reply);
     } else if (reply.contains("OK, MACaddr: ")) {
         const int from = reply.indexOf("OK, MACaddr: ") + 13;
         const int lineEnd = reply.indexOf('\n', from);

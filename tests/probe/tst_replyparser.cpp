@@ -206,6 +206,11 @@ void TestReplyParser::passwordIsMaskedForTheConsole()
     QVERIFY(!masked.contains("hunter2"));
     QVERIFY(masked.contains(",*******,PLR-000123"));
     QCOMPARE(ReplyParser::maskedForConsole("OK\r\n"), QByteArray("OK\r\n"));
+    // The settings dump is shown once more: a status record in the same reply stays masked there too.
+    CParameters p;
+    const ReplyParser::Outcome out = ReplyParser::parse("x\n*** Settings ***\n" + statusRecord(36), p);
+    QVERIFY(out.consoleText.contains("*** Settings ***"));
+    QVERIFY(!out.consoleText.contains("hunter2"));
 }
 
 void TestReplyParser::macAddressNeedsLeadingText()
