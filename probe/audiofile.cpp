@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -130,11 +131,14 @@ bool AudioFile::writeWav(const std::string& path,
                   << std::endl;
         return false;
     }
+    // Written beside the target and renamed over it once complete, so a failed write never
+    // destroys a recording already stored under that name.
+    const std::string partial = path + ".part";
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
     info.format = kRecordingFormat;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sf_open(partial.c_str(), SFM_WRITE, &info);
     if (!file) {
         std::cerr << "Error: Not able to create file named '" << path
                   << "'\nReason: " << sf_strerror(nullptr) << std::endl;
@@ -163,10 +167,16 @@ bool AudioFile::writeWav(const std::string& path,
     const int closed = sf_close(file);
     if (failure.empty() && closed != 0)
         failure = sf_error_number(closed);
+    std::error_code renamed;
+    if (failure.empty()) {
+        std::filesystem::rename(partial, path, renamed);
+        if (renamed)
+            failure = renamed.message();
+    }
     if (!failure.empty()) {
         std::cerr << "Error: Not able to write file named '" << path << "'\nReason: " << failure
                   << std::endl;
-        std::remove(path.c_str());
+        std::remove(partial.c_str());
         return false;
     }
     return true;

@@ -36,8 +36,9 @@ public:
     int getSampleRate() const;
     int getChannels() const;
 
-    /// Writes a recording; answers false, leaving no file behind, when the file cannot be
-    /// created, the two channels differ in length, or not every sample reached the disk.
+    /// Writes a recording, replacing a file of that name only once the new one is complete;
+    /// answers false, leaving no partial file and any earlier file as it was, when the file
+    /// cannot be created, the two channels differ in length, or not every sample reached the disk.
     static bool writeWav(const std::string& path,
                          const std::vector<std::vector<int16_t>>& channels,
                          int sampleRate,

@@ -224,6 +224,10 @@ void TestAudioFile::refusesToWriteBadInput()
 
 void TestAudioFile::shortWriteLeavesNoFile()
 {
+    const std::string kept = dir.filePath("kept.wav").toStdString();
+    const auto earlier = ramp(1000);
+    QVERIFY(AudioFile::writeWav(kept, earlier, 16000, "", "", ""));
+
     // A file-size limit stands in for a full disk: the samples stop reaching the file.
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -233,10 +237,23 @@ void TestAudioFile::shortWriteLeavesNoFile()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string path = dir.filePath("full.wav").toStdString();
     const bool written = AudioFile::writeWav(path, ramp(500 * 256), 32000, "", "", "");
+    const bool overwritten = AudioFile::writeWav(kept, ramp(500 * 256), 32000, "", "", "");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!written);
+    QVERIFY(!overwritten);
     QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    QVERIFY(!QFile::exists(QString::fromStdString(path + ".part")));
+    QVERIFY(!QFile::exists(QString::fromStdString(kept + ".part")));
+
+    // The recording that was there before the failed write is intact.
+    AudioFile file(kept);
+    QVERIFY(file.open());
+    QCOMPARE(file.getSampleRate(), 16000);
+    bool end = false;
+    const auto back = file.read(1000, &end);
+    QVERIFY(end);
+    QCOMPARE(back, earlier);
 }
 
 QTEST_GUILESS_MAIN(TestAudioFile)
