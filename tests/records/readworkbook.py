@@ -1,6 +1,8 @@
-"""Reads a workbook with openpyxl and prints what the register tests check, as JSON.
+"""Reads workbooks with openpyxl and prints what the register tests check, as JSON.
 
-Usage: readworkbook.py <file.xlsx> [values]"""
+Reads one request a line on stdin, {"path": ..., "styles": true|false}, and answers each
+with one line of JSON ({"error": ...} when the file cannot be read), so that a test run
+starts Python and loads openpyxl once. Without styles only values and types are read."""
 import datetime
 import json
 import re
@@ -64,7 +66,7 @@ def widths(ws):
     return out
 
 
-def main(path, styles):
+def read(path, styles):
     book = openpyxl.load_workbook(path)
     out = {
         "sheets": book.sheetnames,
@@ -93,9 +95,19 @@ def main(path, styles):
             "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
             "cells": cells,
         }
-    json.dump(out, sys.stdout)
+    return out
+
+
+def serve():
+    for line in sys.stdin:
+        request = json.loads(line)
+        try:
+            answer = read(request["path"], request["styles"])
+        except Exception as error:  # the test reports what the reader could not open
+            answer = {"error": "%s: %s" % (type(error).__name__, error)}
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":
-    # A second argument "values" leaves the styles out, for large workbooks.
-    main(sys.argv[1], len(sys.argv) < 3 or sys.argv[2] != "values")
+    serve()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QtTest>
 
-/// A register workbook as an independent reader (openpyxl) sees it.
+/// A register workbook as an independent reader (openpyxl) sees it. One reader process
+/// serves the whole test run (starting Python and openpyxl costs more than most reads);
+/// call finishReading() once at the end of the run.
 class RegisterWorkbookReader
 {
 public:
@@ -14,17 +17,28 @@ public:
     /// `withStyles` only values and types are read (fast on large workbooks).
     explicit RegisterWorkbookReader(const QString& path, bool withStyles = true)
     {
-        const QString source = qEnvironmentVariable("PELORIAN_SOURCE_DIR", QStringLiteral(PELORIAN_TEST_SOURCE_DIR));
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {source + QStringLiteral("/tests/records/readworkbook.py"), path,
-                      withStyles ? QStringLiteral("styles") : QStringLiteral("values")});
-        python.waitForFinished(30000);
-        error = QString::fromUtf8(python.readAllStandardError());
-        root = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        QProcess* reader = process();
+        const QJsonObject request{{"path", path}, {"styles", withStyles}};
+        reader->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        const QDeadlineTimer deadline(60000);
+        while (!reader->canReadLine() && reader->state() == QProcess::Running && !deadline.hasExpired())
+            reader->waitForReadyRead(int(deadline.remainingTime()));
+        root = QJsonDocument::fromJson(reader->readLine()).object();
+        error = root.isEmpty() ? QString::fromUtf8(reader->readAllStandardError()) : root.value("error").toString();
     }
 
-    bool isValid() const { return !root.isEmpty(); }
+    static void finishReading()
+    {
+        QProcess*& reader = sharedProcess();
+        if (!reader)
+            return;
+        reader->closeWriteChannel();
+        reader->waitForFinished(10000);
+        delete reader;
+        reader = nullptr;
+    }
+
+    bool isValid() const { return !root.isEmpty() && !root.contains("error"); }
     QStringList sheets() const { return strings(root.value("sheets").toArray()); }
     QString active() const { return root.value("active").toString(); }
     QString property(const QString& key) const { return root.value("properties").toObject().value(key).toString(); }
@@ -54,6 +68,25 @@ public:
     QString error;
 
 private:
+    static QProcess*& sharedProcess()
+    {
+        static QProcess* reader = nullptr;
+        return reader;
+    }
+
+    static QProcess* process()
+    {
+        QProcess*& reader = sharedProcess();
+        if (!reader) {
+            const QString source =
+                qEnvironmentVariable("PELORIAN_SOURCE_DIR", QStringLiteral(PELORIAN_TEST_SOURCE_DIR));
+            reader = new QProcess;
+            reader->start(QStringLiteral("/usr/bin/python3"), {source + QStringLiteral("/tests/records/readworkbook.py")});
+            reader->waitForStarted(30000);
+        }
+        return reader;
+    }
+
     static QStringList strings(const QJsonArray& array)
     {
         QStringList list;

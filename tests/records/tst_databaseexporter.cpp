@@ -133,6 +133,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        RegisterWorkbookReader::finishReading();
         QDesktopServices::unsetUrlHandler("file");
         setCurrentDateForTesting(QDate());
     }
