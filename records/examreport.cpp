@@ -193,10 +193,6 @@ void ExamReport::drawPatientInformation()
         return;
     }
 
-    const bool fullPage = isFullPagePrinter();
-    TextTable table(QPointF(indent, cursorY), 9, 2, bodyFont);
-    table.setRowHeights(body, false);
-    table.setRowHeight(0, 1.2 * body, false);
     const QString labels[] = {"Folder:", "Full Name:", "Date of Birth:", "ID no:", "HPRN no:",
                               "EDD:",    "GA:",        "SF:",            ""};
     const QString values[] = {
@@ -210,24 +206,17 @@ void ExamReport::drawPatientInformation()
         QStringLiteral("%1 cm").arg(patient.symphysisFundal, 0, 'f', 1),
         QString(),
     };
-    for (int row = 0; row < 9; ++row) {
-        table.setCell(row, 0, labels[row]);
-        table.setCell(row, 1, values[row]);
-    }
-    table.fitColumnToContents(0);
-    table.setWidth((fullPage ? w / 2 : w) - indent);
-    table.drawCells(&painter);
-    table.drawBorder(&painter);
+    const bool fullPage = isFullPagePrinter();
+    const double height = drawDetailsTable(QPointF(indent, cursorY), labels, values, fullPage);
     // On a full page the results table stands beside this one.
     if (!fullPage)
-        cursorY += table.height();
+        cursorY += height;
     cursorY += spacing;
 }
 
 void ExamReport::drawResults()
 {
     const double w = pageSize.width();
-    const double body = fontHeight(bodyFont);
     const bool fullPage = isFullPagePrinter();
     QPointF origin;
     if (fullPage) {
@@ -242,9 +231,6 @@ void ExamReport::drawResults()
         origin = QPointF(indent, cursorY);
     }
 
-    TextTable table(origin, 9, 2, bodyFont);
-    table.setRowHeights(body, false);
-    table.setRowHeight(0, 1.2 * body, false);
     auto two = [](double value) { return QString::number(value, 'f', 2); };
     const QString labels[] = {"Examination Date:", "Operator:",          "Probe SN:",
                               "",                  "Resistance Index:",  "Pulsatility Index:",
@@ -261,15 +247,26 @@ void ExamReport::drawResults()
         // The z-score takes the weeks.days value as it stands.
         two(computeRiZScore(gestationalAge(patient), double(indices.ri))),
     };
+    cursorY += drawDetailsTable(origin, labels, values, fullPage) + 2 * spacing;
+}
+
+double ExamReport::drawDetailsTable(QPointF origin, const QString (&labels)[9], const QString (&values)[9],
+                                    bool fullPage)
+{
+    const double body = fontHeight(bodyFont);
+    TextTable table(origin, 9, 2, bodyFont);
+    table.setRowHeights(body, false);
+    table.setRowHeight(0, 1.2 * body, false);
     for (int row = 0; row < 9; ++row) {
         table.setCell(row, 0, labels[row]);
         table.setCell(row, 1, values[row]);
     }
     table.fitColumnToContents(0);
+    const double w = pageSize.width();
     table.setWidth((fullPage ? w / 2 : w) - indent);
     table.drawCells(&painter);
     table.drawBorder(&painter);
-    cursorY += table.height() + 2 * spacing;
+    return table.height();
 }
 
 void ExamReport::drawImages()

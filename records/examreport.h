@@ -41,6 +41,9 @@ private:
     void drawCentred(const QString& text, const QFont& font);
     void drawPatientInformation();
     void drawResults();
+    /// A 9 x 2 label | value table at `origin`, row 0 a little taller, half the page wide on
+    /// a full page and the whole width otherwise; returns its height.
+    double drawDetailsTable(QPointF origin, const QString (&labels)[9], const QString (&values)[9], bool fullPage);
     void drawImages();
     void drawManagement();
     void drawFooter();
