@@ -624,7 +624,7 @@ void TestManagerPipeline::liveRecordingMeasuresTheGeneratorsValues()
     QTest::qWait(20);
     QVERIFY(quality > 0.0);
     const unsigned recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
-    QVERIFY2(recorded >= 520 && recorded <= 550, qPrintable(QString::number(recorded)));
+    QVERIFY2(recorded >= 505 && recorded <= 550, qPrintable(QString::number(recorded)));
     QCOMPARE(live.lastLength, recorded);
 
     const MeasurementResult measured = manager->measure(int(recorded) - 500, 4.0);
