@@ -280,6 +280,17 @@ private slots:
         QCOMPARE(title.value("border").toString(), QString("dotted"));
         QCOMPARE(book.cell(data, "A1").value("size").toDouble(), 8.0);
         QVERIFY(book.cell(data, "A1").value("wrap").toBool());
+        QCOMPARE(book.text(data, "A1"), QString("*To filter columns, select Row 3 and press CTRL+SHIFT+L"));
+        QCOMPARE(book.cell(data, "A1").value("hAlign").toString(), QString("left"));
+        QCOMPARE(book.cell(data, "A1").value("vAlign").toString(), QString("center"));
+        QVERIFY(!book.cell(data, "A1").value("bold").toBool());
+        QCOMPARE(book.cell(data, "A1").value("fill").toString(), QString("282896"));
+        QVERIFY(book.cell(data, "C2").value("italic").toBool());
+        QCOMPARE(book.cell(data, "C2").value("vAlign").toString(), QString("top"));
+        QCOMPARE(book.cell(data, "C2").value("border").toString(), QString());
+        QCOMPARE(book.cell(data, "A3").value("size").toDouble(), 10.0);
+        QVERIFY(book.cell(data, "A3").value("wrap").toBool());
+        QCOMPARE(book.cell(data, "A3").value("border").toString(), QString("dotted"));
         QCOMPARE(book.height(data, 1), 30.0);
         QCOMPARE(book.height(data, 2), 20.0);
         QCOMPARE(book.text(data, "A2"), QString("Date range: from"));
@@ -357,6 +368,71 @@ private slots:
         for (const auto& c : counts)
             QVERIFY2(book.value(stats, "C" + QString::number(c.first)).toInt() == c.second,
                      qPrintable(QString("row %1").arg(c.first)));
+        const QList<QPair<QString, QString>> statsLabels{
+            {"A4", "Province: "},
+            {"A5", "District: "},
+            {"A6", "Site: "},
+            {"A8", "Subset in this register: "},
+            {"A10", "Date Range: "},
+            {"B11", "From: "},
+            {"B12", "To: "},
+            {"A14", "Total # screenings within date range:"},
+            {"B15", "Normal: "},
+            {"B16", "On or above 75th Percentile: "},
+            {"B17", "On or above 95th Percentile: "},
+            {"B18", "Pelorian attempted but not obtained: "},
+            {"A20", "# Screenings at less than 28 weeks: "},
+            {"A22", "# Screenings between 28-34 weeks: "},
+            {"B23", "Normal: "},
+            {"B24", "On or above 75th Percentile: "},
+            {"B25", "On or above 95th Percentile: "},
+            {"B26", "Pelorian attempted but not obtained: "},
+            {"A28", "# Screenings between 34-37 weeks: "},
+            {"A30", "# Screenings at greater than 37 weeks: "},
+            {"C4", "Gauteng"},
+            {"C5", "Central#North"},
+            {"C6", "Clinic"},
+        };
+        for (const auto& label : statsLabels)
+            QVERIFY2(book.text(stats, label.first) == label.second, qPrintable(label.first));
+        QCOMPARE(book.cell(stats, "A30").value("hAlign").toString(), QString("left"));
+        QCOMPARE(book.cell(stats, "B26").value("hAlign").toString(), QString("right"));
+        QVERIFY(!book.cell(stats, "A14").value("wrap").toBool());
+        QVERIFY(qAbs(book.width(stats, 2) - (25 + 5.0 / 7.0)) < 0.01);
+        QVERIFY(qAbs(book.width(stats, 3) - (15 + 5.0 / 7.0)) < 0.01);
+
+        // The frame shared by the three period sheets.
+        struct PeriodHead {
+            QString sheet, title, period, band;
+        };
+        const QList<PeriodHead> periodHeads{
+            {"Statistics per day", "Pelorian register: Statistics per day ", "Date", "Total between 28-34 weeks"},
+            {"Statistics per month", "Pelorian register: Statistics per month ", "Date (Month)", "Between 28-34 weeks"},
+            {"Statistics per week", "Pelorian register: Statistics per week ", "Date (week starting)",
+             "#Cases Between 28-34 weeks"},
+        };
+        for (const PeriodHead& head : periodHeads) {
+            const QStringList row2{"Date range: from", "2024-06-10", "to:", "2024-06-14", "Province:", "Gauteng",
+                                   "District:", "Central#North", "Site:", "Clinic", "Subset:", "All data"};
+            const QStringList row4{head.period, "Total #cases screened", head.band, "Normal", "Abnormal (>75% + >95%)",
+                                   "On or above 75th Percentile", "On or above 95th Percentile",
+                                   "Pelorian attempted but not obtained", ""};
+            QCOMPARE(book.merged(head.sheet), (QStringList{"A1:L1", "C3:H3"}));
+            QCOMPARE(book.text(head.sheet, "A1"), head.title);
+            QCOMPARE(book.cell(head.sheet, "A1").value("fill").toString(), QString("282896"));
+            QCOMPARE(book.height(head.sheet, 2), 20.0);
+            for (int i = 0; i < row2.size(); ++i)
+                QCOMPARE(book.text(head.sheet, QString(QChar('A' + i)) + "2"), row2[i]);
+            QVERIFY(book.cell(head.sheet, "K2").value("italic").toBool());
+            QCOMPARE(book.text(head.sheet, "C3"), QString("Data for 28-34 weeks"));
+            for (int i = 0; i < row4.size(); ++i) {
+                const QString ref = QString(QChar('A' + i)) + "4";
+                QCOMPARE(book.text(head.sheet, ref), row4[i]);
+                QVERIFY2(book.cell(head.sheet, ref).value("bold").toBool(), qPrintable(head.sheet + " " + ref));
+            }
+            QCOMPARE(book.text(head.sheet, "A5"), QString("Totals:"));
+            QVERIFY(book.cell(head.sheet, "H5").value("bold").toBool());
+        }
 
         // Period sheets: heads, the totals formulas and the rows.
         const QString perDay = "Statistics per day";
