@@ -59,6 +59,7 @@ private slots:
     void listsDevicesForTheOptions();
     void refusesAMissingOutputDevice();
     void retriesAnIncompatibleFormatOnce();
+    void playsTheTestToneOnlyOnADevice();
 
     void changeBatchSize_data();
     void changeBatchSize();
@@ -219,6 +220,20 @@ void TestPelorianManager::retriesAnIncompatibleFormatOnce()
     backend->formatAnswer = kAudioNoError;
     QVERIFY(manager->startOutputStream(true));
     QVERIFY(manager->isRecording());
+}
+
+void TestPelorianManager::playsTheTestToneOnlyOnADevice()
+{
+    useBackend({device("Speakers")});
+    QElapsedTimer clock;
+    clock.start();
+    PelorianManager::playTestSound(5); // no such device
+    QVERIFY(clock.elapsed() < 400);
+    QCOMPARE(capturedMessages.filter("Could not open the stream for test sound").size(), 1);
+    PelorianManager::playTestSound(0);
+    QVERIFY(clock.elapsed() >= 500);
+    QVERIFY(!backend->anyStreamActive());
+    QCOMPARE(capturedMessages.filter("test sound").size(), 1);
 }
 
 // ---------------------------------------------------------------- rate and batch size
