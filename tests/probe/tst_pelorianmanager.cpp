@@ -70,6 +70,8 @@ private slots:
     void trimsAnOverfullQueue_data();
     void trimsAnOverfullQueue();
     void muteSilencesTheOutputOnly();
+    void singleChannelLeavesTheFirstAsItCame_data();
+    void singleChannelLeavesTheFirstAsItCame();
     void reportsAMissingChannelOnce_data();
     void reportsAMissingChannelOnce();
     void measuresWhatWasRecorded();
@@ -349,6 +351,34 @@ void TestPelorianManager::muteSilencesTheOutputOnly()
     QCOMPARE(processed.count(), 2);
     const auto maps = qvariant_cast<doubleMap>(processed.at(0).at(2));
     QCOMPARE(maps.rbegin()->second, std::numeric_limits<double>::max());
+}
+
+void TestPelorianManager::singleChannelLeavesTheFirstAsItCame_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<float>("left");
+    // Samples alternating +-10000 at gain 1/32767: 0.305 as they came; the 6 kHz one-pole
+    // low-pass (pole exp(-2 pi 0.1875) = 0.308) passes (1 - 0.308) / (1 + 0.308) of it.
+    QTest::newRow("two_channels") << false << 0.1615f;
+    QTest::newRow("single_channel") << true << 0.3052f;
+}
+
+void TestPelorianManager::singleChannelLeavesTheFirstAsItCame()
+{
+    QFETCH(bool, single);
+    QFETCH(float, left);
+    useBackend({device("Speakers")});
+    QVERIFY(manager->startOutputStream(true));
+    manager->singleChannel = single;
+    std::vector<int16_t> alternating(256);
+    for (unsigned k = 0; k < 256; ++k)
+        alternating[k] = k % 2 ? -10000 : 10000;
+    PelorianManager::inputCallback(alternating, tone(256, 3000, 0.05, 0), manager);
+    const float* out = pump();
+    float largest = 0.0f;
+    for (unsigned k = 128; k < 256; ++k)
+        largest = std::max(largest, std::fabs(out[2 * k]));
+    QVERIFY2(std::fabs(largest - left) < 0.002f, qPrintable(QString::number(largest)));
 }
 
 void TestPelorianManager::reportsAMissingChannelOnce_data()
