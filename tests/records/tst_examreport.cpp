@@ -179,6 +179,28 @@ class TestExamReport : public QObject
         return box;
     }
 
+    /// The number of black horizontal rules at least `minLength` pixels long on the page
+    /// rendered at `dpi` (adjacent pixel rows of one rule count once; coloured pictures and
+    /// the default pen's hairlines are not black).
+    int blackRules(const QString& pdf, int dpi, double minLength) const
+    {
+        const QString prefix = dir.filePath(QFileInfo(pdf).baseName() + "-rules");
+        run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
+        const QImage image = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        bool previous = false;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int black = 0;
+            for (int x = 0; x < image.width(); ++x)
+                black += qRed(line[x]) < 100 && qGreen(line[x]) < 100 && qBlue(line[x]) < 100 ? 1 : 0;
+            const bool rule = black >= minLength;
+            count += rule && !previous ? 1 : 0;
+            previous = rule;
+        }
+        return count;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -303,6 +325,36 @@ private slots:
         QVERIFY(qAbs(red.width() - w) <= 3);
         QVERIFY(qAbs(blue.top() - red.bottom() - 1) <= 2);
         QVERIFY(qAbs(blue.width() - red.width()) <= 2);
+    }
+
+    // Ruled lines fill the room the notes leave above the footer; notes that run past the
+    // page end leave none.
+    void ruledLines_data()
+    {
+        QTest::addColumn<int>("noteWords");
+        QTest::addColumn<bool>("ruled");
+        QTest::newRow("short_notes") << 5 << true;
+        QTest::newRow("notes_past_the_page") << 1500 << false;
+    }
+    void ruledLines()
+    {
+        QFETCH(int, noteWords);
+        QFETCH(bool, ruled);
+        ReportContents c = contents();
+        QStringList notes;
+        for (int i = 0; i < noteWords; ++i)
+            notes << QString("word%1").arg(i);
+        c.notes = notes.join(' ');
+        int dpi = 0;
+        const QString pdf = render(QString("ruled%1.pdf").arg(noteWords), 0, c, &dpi);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const double w = pageWidthPts(pdf) / 72.0 * dpi - 2 * 10 / 25.4 * dpi;
+        const int count = blackRules(pdf, dpi, 0.95 * w);
+        if (ruled)
+            QVERIFY2(count >= 5, qPrintable(QString::number(count)));
+        else
+            QCOMPARE(count, 0);
     }
 
     // An empty patient, a normal result and a gestational age outside 24 to 40 weeks;
