@@ -1,4 +1,5 @@
 #include "databaseexporter.h"
+#include "datahistorymodel.h"
 #include "messageboxanswerer.h"
 #include "peloriandatabase.h"
 #include "registerworkbookreader.h"
@@ -618,6 +619,34 @@ private slots:
         RegisterWorkbookReader book(exporter->registerPath);
         QCOMPARE(book.text("Data", "F2"), QString("None selected"));
         QCOMPARE(book.text("Data", "C4"), QString("NAMEF5"));
+    }
+
+    // The register's two queries: their columns, header titles and date texts.
+    void historyModel()
+    {
+        addFixture();
+        DataHistoryModel model(db.get());
+        model.refreshResults();
+        QCOMPARE(model.columnCount(), 16);
+        QCOMPARE(model.rowCount(), 8);
+        const QStringList resultTitles{"Examination Date & Time", "Folder No.", "Name", "Surname", "ID/Passport No.",
+                                       "HPRN No.", "Date of Birth", "Est. Date of Delivery",
+                                       "Symphysis Fundal height (cm)", "Previous Exam", "Resistance Index",
+                                       "Fetal Heart Rate", "Pulsatility Index", "SD Ratio", "Outcome", "Notes"};
+        for (int column = 0; column < 16; ++column)
+            QCOMPARE(model.headerData(column, Qt::Horizontal, Qt::EditRole).toString(), resultTitles[column]);
+        QStringList stamps;
+        for (int row = 0; row < model.rowCount(); ++row)
+            stamps << model.index(row, 0).data().toString();
+        QVERIFY(stamps.contains("2024-06-10 09:15:00"));
+        QVERIFY(stamps.contains("2024-06-14 ")); // saved without a time: the date stays
+
+        model.refreshSessionsWithoutResult();
+        QCOMPARE(model.columnCount(), 10);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QString("2024-06-14"));
+        QCOMPARE(model.index(0, 1).data().toString(), QString("F7"));
+        QCOMPARE(model.headerData(9, Qt::Horizontal, Qt::EditRole).toString(), QString("Previous Exam"));
     }
 
     void nullDatabase()
