@@ -543,6 +543,21 @@ private slots:
         QCOMPARE(book.text("Data", "J2"), site);
     }
 
+    // A second register of the same site on the same day replaces the first file.
+    void sameDayReplaces()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        const QString first = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 1, false, false);
+        const QString second = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 2, false, false);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(second, first);
+        QCOMPARE(QDir(registersFolder()).entryList(QDir::Files), QStringList{QFileInfo(first).fileName()});
+        RegisterWorkbookReader book(second);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.text("Statistics", "C8"), QString("Normal only"));
+    }
+
     // A workbook that cannot be saved: the warning, no path, nothing opened, and the
     // examiner's file of that name untouched.
     void saveFails()
