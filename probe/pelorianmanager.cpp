@@ -710,8 +710,14 @@ double PelorianManager::signalQuality(const std::vector<float>& x)
         const float pair = x[i - 1] + x[i + 1];
         sum += std::fabs(0.5 * pair - x[i]);
     }
+    // mean()'s arithmetic (a double sum, rounded to float) over x in place: mean() takes its
+    // values by copy, which would allocate on the audio thread once per quality value.
+    double total = 0.0;
+    for (float v : x)
+        total += v;
+    const float average = float(total / double(n));
     const float terms = float(n - 3);
-    const double quality = sum / mean(x) * (50.0f / terms);
+    const double quality = sum / average * (50.0f / terms);
     return std::isnan(quality) ? 50.0 : quality;
 }
 

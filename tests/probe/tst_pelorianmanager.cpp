@@ -8,7 +8,33 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations, so that a test can show that a step of the audio thread makes none.
+namespace {
+std::atomic<long> allocationCount{0};
+}
+
+void* operator new(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 using Devices = std::vector<ScriptedAudioBackend::Device>;
 using Floats = std::vector<float>;
@@ -460,7 +486,11 @@ void TestPelorianManager::signalQuality()
 {
     QFETCH(Floats, envelope);
     QFETCH(double, quality);
-    QVERIFY(std::fabs(PelorianManager::signalQuality(envelope) - quality) < 1e-5);
+    // The audio thread computes it once per 202 batches: it must not allocate.
+    const long before = allocationCount;
+    const double got = PelorianManager::signalQuality(envelope);
+    QCOMPARE(allocationCount - before, 0L);
+    QVERIFY(std::fabs(got - quality) < 1e-5);
 }
 
 void TestPelorianManager::spectrumToPowerMap_data()
