@@ -3,6 +3,7 @@
 #include "registercolumns.h"
 #include "ricurves.h"
 
+#include <array>
 #include <unordered_map>
 
 namespace {
@@ -173,6 +174,14 @@ struct PeriodSheet {
     PeriodLabel label;
 };
 
+// Columns B to H of a period row.
+constexpr int kCountColumns = 7;
+std::array<int, kCountColumns> countColumns(const PeriodCounts& p)
+{
+    return {p.total, p.band28To34, p.groups.normal, p.groups.percentile75 + p.groups.percentile95,
+            p.groups.percentile75, p.groups.percentile95, p.groups.notObtained};
+}
+
 void writePeriodSheet(XlsxDocument& document, const PeriodSheet& sheet, const std::vector<PeriodCounts>& periods,
                       int formulaCount, const RegisterHead& head, const RegisterFormats& formats)
 {
@@ -212,13 +221,21 @@ void writePeriodSheet(XlsxDocument& document, const PeriodSheet& sheet, const st
             document.writeString(4, 1 + i, headers[i], formats.header);
     }
 
+    // The totals carry their sums as stored results too: the upload program and spreadsheets
+    // that do not recalculate read those, and would otherwise see 0.
     document.writeString(5, 1, QStringLiteral("Totals:"), formats.header);
-    const QString last = QString::number(formulaCount + 15);
-    for (char column = 'B'; column <= 'H'; ++column) {
-        const QString letter(QLatin1Char{column});
-        document.writeFormula(5, column - 'A' + 1, QStringLiteral("=SUM(") + letter + QStringLiteral("6:") + letter
-                                                       + last + QLatin1Char(')'),
-                              formats.header);
+    const int lastRow = formulaCount + 15;
+    std::array<double, kCountColumns> totals{};
+    for (std::size_t i = 0; i < periods.size() && int(i) + 6 <= lastRow; ++i) {
+        const std::array<int, kCountColumns> counts = countColumns(periods[i]);
+        for (int k = 0; k < kCountColumns; ++k)
+            totals[std::size_t(k)] += counts[std::size_t(k)];
+    }
+    for (int k = 0; k < kCountColumns; ++k) {
+        const QString letter(QLatin1Char(char('B' + k)));
+        document.writeFormula(5, k + 2, QStringLiteral("=SUM(") + letter + QStringLiteral("6:") + letter
+                                            + QString::number(lastRow) + QLatin1Char(')'),
+                              totals[std::size_t(k)], formats.header);
     }
 
     int row = 6;
@@ -234,13 +251,9 @@ void writePeriodSheet(XlsxDocument& document, const PeriodSheet& sheet, const st
             document.writeString(row, 1, p.start.toString(QStringLiteral("yyyy-MM-dd")));
             break;
         }
-        document.writeNumber(row, 2, p.total);
-        document.writeNumber(row, 3, p.band28To34);
-        document.writeNumber(row, 4, p.groups.normal);
-        document.writeNumber(row, 5, p.groups.percentile75 + p.groups.percentile95);
-        document.writeNumber(row, 6, p.groups.percentile75);
-        document.writeNumber(row, 7, p.groups.percentile95);
-        document.writeNumber(row, 8, p.groups.notObtained);
+        const std::array<int, kCountColumns> counts = countColumns(p);
+        for (int k = 0; k < kCountColumns; ++k)
+            document.writeNumber(row, k + 2, counts[std::size_t(k)]);
         ++row;
     }
 }

@@ -115,12 +115,14 @@ void XlsxDocument::writeDate(int row, int column, const QDate& date, const XlsxF
     put(std::move(cell), dateFormat);
 }
 
-void XlsxDocument::writeFormula(int row, int column, const QString& formula, const XlsxFormat& format)
+void XlsxDocument::writeFormula(int row, int column, const QString& formula, double result,
+                                const XlsxFormat& format)
 {
     Cell cell;
     cell.row = row;
     cell.column = column;
     cell.kind = Cell::Formula;
+    cell.number = result;
     cell.text = formula.startsWith(QLatin1Char('=')) ? formula : QLatin1Char('=') + formula;
     put(std::move(cell), format);
 }
@@ -317,7 +319,7 @@ bool XlsxDocument::writeWorkbook(const QByteArray& fileName) const
                 break;
             }
             case Cell::Formula:
-                worksheet_write_formula(ws, row, col, utf8(cell.text).constData(), format);
+                worksheet_write_formula_num(ws, row, col, utf8(cell.text).constData(), format, cell.number);
                 break;
             }
         }

@@ -46,8 +46,10 @@ public:
     /// Shown as "yyyy-mm-dd" unless the format has a number format of its own; an invalid
     /// date leaves the cell empty.
     void writeDate(int row, int column, const QDate& date, const XlsxFormat& format = XlsxFormat());
-    /// `formula` with or without the leading "=".
-    void writeFormula(int row, int column, const QString& formula, const XlsxFormat& format = XlsxFormat());
+    /// `formula` with or without the leading "="; `result` is stored as its computed value,
+    /// which readers that do not recalculate show.
+    void writeFormula(int row, int column, const QString& formula, double result,
+                      const XlsxFormat& format = XlsxFormat());
     void writeBlank(int row, int column, const XlsxFormat& format);
 
     /// `range` as "A1:B2". The merged cells keep their own values and formats.

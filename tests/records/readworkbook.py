@@ -68,6 +68,8 @@ def widths(ws):
 
 def read(path, styles):
     book = openpyxl.load_workbook(path)
+    # The results stored with formulas, as a reader that does not recalculate sees them.
+    stored = openpyxl.load_workbook(path, data_only=True, read_only=True)
     out = {
         "sheets": book.sheetnames,
         "active": book.active.title,
@@ -88,6 +90,8 @@ def read(path, styles):
             for cell in row:
                 if cell.value is not None or cell.has_style:
                     cells[cell.coordinate] = cell_json(cell, styles)
+                    if cell.data_type == "f":
+                        cells[cell.coordinate]["stored"] = stored[ws.title][cell.coordinate].value
         out["book"][ws.title] = {
             "maxRow": ws.max_row,
             "merged": sorted(str(r) for r in ws.merged_cells.ranges),

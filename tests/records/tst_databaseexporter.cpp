@@ -446,6 +446,8 @@ private slots:
         QCOMPARE(book.type(perDay, "B5"), QString("formula"));
         QCOMPARE(book.text(perDay, "B5"), QString("=SUM(B6:B20)"));
         QCOMPARE(book.text(perDay, "H5"), QString("=SUM(H6:H20)"));
+        QCOMPARE(book.cell(perDay, "B5").value("stored").toInt(), 7);
+        QCOMPARE(book.cell(perDay, "H5").value("stored").toInt(), 1);
         QCOMPARE(book.type(perDay, "A6"), QString("date"));
         QCOMPARE(book.text(perDay, "A10"), QString("2024-06-14"));
         QCOMPARE(book.maxRow(perDay), 10);
