@@ -28,6 +28,8 @@ namespace {
 constexpr int kAnalyseOnly = 1;
 constexpr int kBeatsPerWindow = 5;
 constexpr int kPeakWindow = 15;
+// A narrow notch: its bandwidth is about a thirtieth of its frequency.
+constexpr double kNotchQuality = 30.0;
 // Below this the per-batch spectrum is too short for the peak search (and the processor refuses).
 constexpr unsigned kMinBatchSize = 64;
 
@@ -453,6 +455,25 @@ void PelorianManager::setProbeWidgets(QWidget* consolePanel, QWidget* linkPanel)
     probeController()->setConsole(consolePanel);
     probeLink->setProbelinkParent(linkPanel);
 }
+
+void PelorianManager::setColorRange(float value) { colorRange = value; }
+
+void PelorianManager::addNotchFilter(double hz)
+{
+    const NotchFilter notch = designNotch(hz / double(sampleRate), kNotchQuality);
+    notchChainI.push_back(notch);
+    notchChainQ.push_back(notch);
+}
+
+void PelorianManager::removeLastNotchFilter()
+{
+    if (notchChainI.empty())
+        return;
+    notchChainI.pop_back();
+    notchChainQ.pop_back();
+}
+
+std::size_t PelorianManager::notchFilterCount() const { return notchChainI.size(); }
 
 bool PelorianManager::isSupportedFileRate(int rate)
 {

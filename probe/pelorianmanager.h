@@ -3,6 +3,7 @@
 #include "audiobackend.h"
 #include "circularbuffer.h"
 #include "doublemap.h"
+#include "filters.h"
 #include "measurementresult.h"
 #include "patientdetails.h"
 
@@ -81,6 +82,15 @@ public:
     Probe* probe() const;
     ProbeComms* probeController() const;
     void setProbeWidgets(QWidget* consolePanel, QWidget* linkPanel);
+
+    // The main window's tuning controls that change nothing heard or seen: the colour range is
+    // only kept, and the notch chains (one per channel) filter no signal.
+    void setColorRange(float value);
+    /// Appends a notch at hz (at the current rate) to both channels' chains.
+    void addNotchFilter(double hz);
+    /// Drops the newest notch of both chains; nothing when they are empty.
+    void removeLastNotchFilter();
+    std::size_t notchFilterCount() const;
 
     // The per-batch loop.
     /// Probe hand-off thread; appends one block to the input queues.
@@ -188,6 +198,9 @@ private:
     std::atomic<bool> wallThumpFilter{true};
     bool autoSwap = true;
     std::atomic<float> noiseThreshold{2.0f};
+    float colorRange = 0.0f;
+    std::vector<NotchFilter> notchChainI;
+    std::vector<NotchFilter> notchChainQ;
     std::vector<int16_t> queueI;
     std::vector<int16_t> queueQ;
     std::mutex queueMutex;

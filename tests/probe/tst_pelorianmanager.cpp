@@ -107,6 +107,8 @@ private slots:
     void spectrumToPowerMap_data();
     void spectrumToPowerMap();
     void smoothingStartsFromTheFirstValue();
+    void notchChains_data();
+    void notchChains();
 
 private:
     void useBackend(const Devices& devices);
@@ -538,6 +540,29 @@ void TestPelorianManager::smoothingStartsFromTheFirstValue()
     value = 100.0f;
     manager->smoothEnvelopePoint(value, ring);
     QVERIFY(std::fabs(value - 100.0f) < 1e-3f); // steady input, steady output
+}
+
+void TestPelorianManager::notchChains_data()
+{
+    // Each step: a frequency in Hz to add, or a negative number to remove the newest notch.
+    QTest::addColumn<QList<double>>("steps");
+    QTest::addColumn<int>("notches");
+    QTest::newRow("two_added_one_removed") << QList<double>{50.0, 6000.0, -1.0} << 1;
+    QTest::newRow("removed_from_empty") << QList<double>{-1.0, 50.0, -1.0, -1.0} << 0;
+}
+
+void TestPelorianManager::notchChains()
+{
+    QFETCH(QList<double>, steps);
+    QFETCH(int, notches);
+    useBackend({device("Speakers")});
+    for (double step : steps) {
+        if (step < 0.0)
+            manager->removeLastNotchFilter();
+        else
+            manager->addNotchFilter(step);
+    }
+    QCOMPARE(int(manager->notchFilterCount()), notches);
 }
 
 QTEST_MAIN(TestPelorianManager)
