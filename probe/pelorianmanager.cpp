@@ -823,18 +823,9 @@ MeasurementResult PelorianManager::measure(int offset, double seconds)
     const double dt = double(batchSize) / double(sampleRate);
     const double d = std::min(double(liveEnvelopeI.size()) / bps, seconds);
     const std::vector<std::vector<float>> e = getRecordedEnvelopes(unsigned(offset), unsigned(bps * d));
-    const int n = int(e[0].size());
 
     autoSwapChannels(e[0], e[1]);
-    const bool useA = !swapped;
-    const std::vector<Peak> peaks = detectPeaks(e[0], e[1], dt, kPeakWindow, useA);
-    int first = 0;
-    int last = 0;
-    ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
-    MeasurementResult result = resultFromIndices(
-        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
-    appendMarkers(result, peaks, n, first, last);
-    return result;
+    return resultOverBestWindow(e, detectPeaks(e[0], e[1], dt, kPeakWindow, !swapped));
 }
 
 MeasurementResult PelorianManager::measureFile(const std::string& path)
@@ -899,13 +890,7 @@ MeasurementResult PelorianManager::computeResult(const std::vector<Peak>& peaks,
     const double dt = double(batchSize) / double(sampleRate);
     const std::vector<std::vector<float>> e = getFileEnvelopes();
     const int length = int(e[0].size());
-    const bool useA = !swapped;
-    int first = 0;
-    int last = 0;
-    ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
-    MeasurementResult result = resultFromIndices(
-        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
-    appendMarkers(result, peaks, length, first, last);
+    MeasurementResult result = resultOverBestWindow(e, peaks);
     for (const Peak& p : rejected)
         result.markers.push_back(ResultMarker{(p.index - length) * dt, p.value, 0, false});
     return result;
@@ -927,16 +912,26 @@ MeasurementResult PelorianManager::resultFromIndices(const DopplerIndices& indic
     return result;
 }
 
-void PelorianManager::appendMarkers(MeasurementResult& result, const std::vector<Peak>& peaks,
-                                    int length, int first, int last) const
+MeasurementResult PelorianManager::resultOverBestWindow(const std::vector<std::vector<float>>& e,
+                                                        const std::vector<Peak>& peaks) const
 {
     const double dt = double(batchSize) / double(sampleRate);
+    const bool useA = !swapped;
+    int first = 0;
+    int last = 0;
+    ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
+    MeasurementResult result = resultFromIndices(
+        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
+    // Marker times count back from the end of the analysed envelope; the two peaks around the
+    // chosen cycles carry the flag.
+    const int length = int(e[0].size());
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         const Peak& p = peaks[i];
         const bool bound = int(i) == first - 1 || int(i) == last + 1;
         result.markers.push_back(
             ResultMarker{(p.index - length) * dt, p.value, p.isMax ? 1 : -1, bound});
     }
+    return result;
 }
 
 double PelorianManager::getLatestQuality() const

@@ -162,8 +162,10 @@ private:
                                     const std::vector<Peak>& rejected);
     static MeasurementResult resultFromIndices(const DopplerIndices& indices);
     std::vector<Peak> markersToPeaks(std::vector<QPointF>& markers, std::vector<Peak>& rejected);
-    void appendMarkers(MeasurementResult& result, const std::vector<Peak>& peaks, int length,
-                       int first, int last) const;
+    /// The indices over the best five-cycle window of peaks in the envelopes e ({I, Q}), with
+    /// one marker per peak.
+    MeasurementResult resultOverBestWindow(const std::vector<std::vector<float>>& e,
+                                           const std::vector<Peak>& peaks) const;
     static int testSoundCallback(const void* input, void* output, unsigned long frames,
                                  const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
                                  void* rate);
