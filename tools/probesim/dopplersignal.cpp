@@ -5,32 +5,58 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kRiseFraction = 0.1;  // of the cycle, from end-diastole to the systolic peak
-constexpr double kDecay = 0.25;        // decay constant, fraction of the cycle
+constexpr double kPi = 3.141592653589793;
+// The cycle as fractions of a beat from end-diastole: a sin^2 upstroke, a short hold at the
+// systolic peak, a raised-cosine run-off and a diastolic hold. The holds keep the extremes wider
+// than the live envelope's smoothing (about 20 ms), which would otherwise shave the peak and fill
+// the trough, and the chain would read a smaller RI than the one set.
+constexpr double kRise = 0.25;
+constexpr double kSystolicHold = 0.05;
+constexpr double kDiastolicHold = 0.15;
+constexpr double kFall = 1.0 - kRise - kSystolicHold - kDiastolicHold;
+constexpr double kNoiseFraction = 0.004;  // white noise under the flow, of the amplitude
+// The phasors are turned by products, whose rounding slowly changes their length.
+constexpr std::uint64_t kRenormaliseEvery = 4096;
 
-// 0 at the cycle's start and end (end-diastole), 1 at the systolic peak.
+// 0 at end-diastole, 1 at the systolic peak; continuous with a continuous slope throughout.
 double pulseShape(double phase)
 {
-    if (phase < kRiseFraction)
-        return std::sin(kTwoPi / 4.0 * phase / kRiseFraction);
-    const double floor = std::exp(-(1.0 - kRiseFraction) / kDecay);
-    return (std::exp(-(phase - kRiseFraction) / kDecay) - floor) / (1.0 - floor);
+    if (phase < kRise) {
+        const double s = std::sin(kPi / 2.0 * phase / kRise);
+        return s * s;
+    }
+    const double fallen = (phase - kRise - kSystolicHold) / kFall;
+    if (fallen <= 0.0)
+        return 1.0;
+    if (fallen >= 1.0)
+        return 0.0;
+    return 0.5 * (1.0 + std::cos(kPi * fallen));
 }
 
 }  // namespace
 
 DopplerSignal::DopplerSignal(const Settings& settings) : m_settings(settings)
 {
-    for (int k = 0; k < kComponents; ++k)
-        m_phase[k] = kTwoPi * k / kComponents;
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    double power = 0.0;
+    for (int k = 0; k < kLines; ++k) {
+        // Rayleigh with unit scale; 1 - u keeps the logarithm's argument above 0.
+        m_amplitude[k] = std::sqrt(-2.0 * std::log(1.0 - uniform(m_random)));
+        power += m_amplitude[k] * m_amplitude[k] / 2.0;
+    }
+    // Each channel's standard deviation becomes a quarter of the set amplitude.
+    const double scale = m_settings.amplitude / 4.0 / std::sqrt(power);
+    for (int k = 0; k < kLines; ++k) {
+        m_amplitude[k] *= scale;
+        m_line[k] = std::polar(m_amplitude[k], 2.0 * kPi * uniform(m_random));
+    }
 }
 
 double DopplerSignal::envelopeHz(double timeS) const
 {
-    const double period = 60.0 / m_settings.heartRateBpm;
-    const double phase = std::fmod(timeS, period) / period;
-    return m_settings.diastolicHz + (m_settings.systolicHz - m_settings.diastolicHz) * pulseShape(phase);
+    const double cycles = timeS * m_settings.heartRateBpm / 60.0;
+    return m_settings.diastolicHz
+           + (m_settings.systolicHz - m_settings.diastolicHz) * pulseShape(cycles - std::floor(cycles));
 }
 
 double DopplerSignal::expectedRI() const
@@ -40,22 +66,25 @@ double DopplerSignal::expectedRI() const
 
 void DopplerSignal::next(std::int16_t& i, std::int16_t& q)
 {
-    const double t = m_sample++ / m_settings.sampleRateHz;
-    const double fmax = envelopeHz(t);
-    double sumI = 0.0;
-    double sumQ = 0.0;
-    // Components spread up to fmax: the spectrum of the blood's velocity profile.
-    for (int k = 0; k < kComponents; ++k) {
-        const double f = fmax * (k + 1) / kComponents;
-        m_phase[k] = std::fmod(m_phase[k] + kTwoPi * f / m_settings.sampleRateHz, kTwoPi);
-        sumI += std::cos(m_phase[k]);
-        sumQ += std::sin(m_phase[k]);
+    const double fmax = envelopeHz(m_sample / m_settings.sampleRateHz);
+    if (++m_sample % kRenormaliseEvery == 0)
+        for (int k = 0; k < kLines; ++k)
+            m_line[k] *= m_amplitude[k] / std::abs(m_line[k]);
+    // Line k turns by k + 1 times the lowest line's step: one sine and cosine per sample.
+    const std::complex<double> step = std::polar(1.0, 2.0 * kPi * fmax / kLines / m_settings.sampleRateHz);
+    std::complex<double> turn = step;
+    std::complex<double> sum = 0.0;
+    for (int k = 0; k < kLines; ++k) {
+        m_line[k] *= turn;
+        turn *= step;
+        sum += m_line[k];
     }
-    const double scale = m_settings.amplitude / kComponents;
-    const double noise = m_settings.amplitude * 0.01;
+    const double noise = m_settings.amplitude * kNoiseFraction;
     const auto clamp = [](double v) {
         return static_cast<std::int16_t>(std::lround(std::clamp(v, -32760.0, 32760.0)));
     };
-    i = clamp(sumI * scale + noise * m_noise(m_random));
-    q = clamp(sumQ * scale + noise * m_noise(m_random));
+    // I = cos, Q = -sin: the direction split forms I + H(Q), so forward flow lands in its first
+    // direction.
+    i = clamp(sum.real() + noise * m_noise(m_random));
+    q = clamp(-sum.imag() + noise * m_noise(m_random));
 }

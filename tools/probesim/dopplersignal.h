@@ -1,9 +1,13 @@
 #pragma once
-// Synthetic foetal Doppler signal: quadrature I/Q (forward flow, I leads Q by a quarter period)
-// whose highest frequency follows a pulsatile envelope between the diastolic and systolic shifts
-// at the set heart rate, so that RI = (systolic - diastolic) / systolic is known.
+// Synthetic foetal Doppler signal: quadrature I/Q of forward flow (I = cos, Q = -sin, which the
+// processing's direction split reads as the first direction) whose spectrum fills the band from
+// 0 Hz up to a maximum frequency following a pulsatile envelope between the diastolic and systolic
+// shifts at the set heart rate, so that RI = (systolic - diastolic) / systolic is known.
+// The spectrum is a few dozen lines with Rayleigh amplitudes and uniform random phases (the speckle
+// of many scatterers), drawn from a fixed seed so every run streams the same samples.
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <random>
 
@@ -14,7 +18,7 @@ public:
         double heartRateBpm = 140.0;
         double systolicHz = 1200.0;
         double diastolicHz = 480.0;
-        double amplitude = 12000.0;  // peak of each channel, 16-bit counts
+        double amplitude = 12000.0;  // about the peak of each channel (four standard deviations), 16-bit counts
     };
 
     explicit DopplerSignal(const Settings& settings);
@@ -27,9 +31,12 @@ public:
     const Settings& settings() const { return m_settings; }
 
 private:
-    static constexpr int kComponents = 8;
+    static constexpr int kLines = 40;
+    // Line k sits at (k + 1) / kLines of the maximum frequency: a flat spectrum, as a parabolic
+    // velocity profile gives. Each phasor keeps its line's amplitude and current phase.
     Settings m_settings;
-    std::array<double, kComponents> m_phase{};
+    std::array<std::complex<double>, kLines> m_line{};
+    std::array<double, kLines> m_amplitude{};
     std::uint64_t m_sample = 0;
     std::mt19937 m_random{12345};
     std::normal_distribution<double> m_noise{0.0, 1.0};
