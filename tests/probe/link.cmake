@@ -13,3 +13,4 @@ pelorian_add_test(tst_probesupervision SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pro
   ${CMAKE_CURRENT_LIST_DIR}/messageboxcloser.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)
 pelorian_add_test(tst_probelinkdialogs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_probelinkdialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messageboxcloser.h LIBS pelorian_probe pelorian_platform_registry TIMEOUT 120)
+pelorian_add_test(tst_simulatedmeasurement SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_simulatedmeasurement.cpp LIBS pelorian_probe pelorian_probesim TIMEOUT 60)
