@@ -822,7 +822,8 @@ MeasurementResult PelorianManager::measure(int offset, double seconds)
     const int bps = int(sampleRate / batchSize);
     const double dt = double(batchSize) / double(sampleRate);
     const double d = std::min(double(liveEnvelopeI.size()) / bps, seconds);
-    const std::vector<std::vector<float>> e = getRecordedEnvelopes(unsigned(offset), unsigned(bps * d));
+    const std::vector<std::vector<float>> e = getRecordedEnvelopes(unsigned(offset),
+                                                                   unsigned(int(bps * d)));
 
     autoSwapChannels(e[0], e[1]);
     return resultOverBestWindow(e, detectPeaks(e[0], e[1], dt, kPeakWindow, !swapped));
@@ -948,7 +949,9 @@ double PelorianManager::getWindowQuality(int startBatch)
     const unsigned size = qualityHistory.size();
     if ((s + 4.0) * q > size)
         return mean(qualityHistory.get(size, 0));
-    return mean(qualityHistory.get(unsigned(q * 4.0), unsigned(q * s)));
+    // Through int, so a start before the ring is the ring's offset error, not an undefined
+    // conversion of a negative value.
+    return mean(qualityHistory.get(unsigned(int(q * 4.0)), unsigned(int(q * s))));
 }
 
 float PelorianManager::findBestWindow(int length)

@@ -339,6 +339,12 @@ void TestManagerPipeline::qualityWindowsOverTheRing()
         const double all = manager->getWindowQuality(125);
         QVERIFY(std::fabs(3.0 * all - (2.0 * first + latest)) < 1e-6 * all);
         QCOMPARE(manager->getWindowQuality(100), first);
+        try {
+            manager->getWindowQuality(-250);
+            QFAIL("a window before the ring was answered");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString(e.what()), QString("Offset causes out of bounds access"));
+        }
     }
 }
 
