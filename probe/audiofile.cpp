@@ -111,11 +111,6 @@ int AudioFile::getSampleRate() const
     return sampleRate;
 }
 
-int AudioFile::getChannels() const
-{
-    return channels;
-}
-
 bool AudioFile::writeWav(const std::string& path,
                          const std::vector<std::vector<int16_t>>& channelData,
                          int sampleRate,

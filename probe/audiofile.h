@@ -34,7 +34,6 @@ public:
     float getProgress() const;
     std::string getFilePath() const;
     int getSampleRate() const;
-    int getChannels() const;
 
     /// Writes a recording, replacing a file of that name only once the new one is complete;
     /// answers false, leaving no partial file and any earlier file as it was, when the file
