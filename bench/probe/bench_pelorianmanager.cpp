@@ -2,6 +2,7 @@
 // against real time. One batch is 8 ms of audio (1/125 s): "x_realtime" is how many batches
 // (or seconds of recording) one core gets through in the time the audio takes to play.
 // Heap allocations are counted by replacing the global operator new in this program.
+#include "allocationcounter.h"
 #include "audiofile.h"
 #include "dopplerprocessor.h"
 #include "managertestsupport.h"
@@ -13,33 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -106,10 +82,10 @@ void report(benchmark::State& state, long allocations)
 void processBatchLive(benchmark::State& state)
 {
     LiveManager live(int(state.range(0)));
-    const long before = allocationCount.load();
+    const long before = heapAllocationCount();
     for (auto _ : state)
         live.next();
-    report(state, allocationCount.load() - before);
+    report(state, heapAllocationCount() - before);
 }
 
 // As the main window listens: dataProcessed and bufferLengthChanged cross to the GUI thread
@@ -128,9 +104,9 @@ void processBatchLiveQueued(benchmark::State& state)
                      [](unsigned) {}, Qt::QueuedConnection);
     long allocations = 0;
     for (auto _ : state) {
-        const long before = allocationCount.load();
+        const long before = heapAllocationCount();
         live.next();
-        allocations += allocationCount.load() - before;
+        allocations += heapAllocationCount() - before;
         if (live.index % 256 == 0) {
             state.PauseTiming();
             QCoreApplication::processEvents();

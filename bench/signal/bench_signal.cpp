@@ -1,6 +1,7 @@
 // Per-batch processing against its budget: one batch is 8 ms of audio (1/125 s), so
 // "x_realtime" is how many batches one core processes in 8 ms. Heap allocations are
-// counted by replacing the global operator new in this program.
+// counted by the allocation counter linked into this program.
+#include "allocationcounter.h"
 #include "beatdetection.h"
 #include "dopplerindices.h"
 #include "dopplerprocessor.h"
@@ -8,33 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <random>
-
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 constexpr double kBatchSeconds = 0.008;
@@ -58,7 +35,7 @@ void processSamplesAnalyseOnly(benchmark::State& state)
     PowerPeaks peaksI, peaksQ;
     processor.processSamples(i, q, &maxFreqI, &maxFreqQ, peaksI, peaksQ, 125.0f, true, AnalyseOnly,
                              2.0f, 3, 2);
-    const long before = allocationCount.load();
+    const long before = heapAllocationCount();
     for (auto _ : state) {
         processor.processSamples(i, q, &maxFreqI, &maxFreqQ, peaksI, peaksQ, 125.0f, true,
                                  AnalyseOnly, 2.0f, 3, 2);
@@ -66,7 +43,7 @@ void processSamplesAnalyseOnly(benchmark::State& state)
         benchmark::DoNotOptimize(peaksQ.data());
     }
     state.counters["allocs_per_batch"] =
-        double(allocationCount.load() - before) / double(state.iterations());
+        double(heapAllocationCount() - before) / double(state.iterations());
     state.counters["x_realtime"] =
         benchmark::Counter(double(state.iterations()) * kBatchSeconds, benchmark::Counter::kIsRate);
 }

@@ -17,7 +17,7 @@ target_link_libraries(pelorian_manager_testsupport PUBLIC pelorian_probe)
 
 pelorian_add_test(tst_pelorianmanager
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pelorianmanager.cpp
-  LIBS pelorian_manager_testsupport TIMEOUT 120)
+  LIBS pelorian_manager_testsupport pelorian_allocation_counter TIMEOUT 120)
 pelorian_add_test(tst_managerpipeline
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_managerpipeline.cpp
   LIBS pelorian_manager_testsupport pelorian_probesim PkgConfig::SndFile TIMEOUT 180)

@@ -1,5 +1,6 @@
 // The audio manager's device rules, rate and batch-size slots, and its per-batch loop, driven
 // through a scripted back end whose output callback the test calls by hand.
+#include "allocationcounter.h"
 #include "managertestsupport.h"
 #include "pelorianmanager.h"
 #include "probecomms.h"
@@ -8,46 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations, so that a test can show that a step of the audio thread makes none.
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The library's temporary buffers (stable_sort) come from the nothrow form and go back through
-// the plain delete: both forms must come from the same allocator.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using Devices = std::vector<ScriptedAudioBackend::Device>;
 using Floats = std::vector<float>;
@@ -502,9 +464,9 @@ void TestPelorianManager::signalQuality()
     QFETCH(Floats, envelope);
     QFETCH(double, quality);
     // The audio thread computes it once per 202 batches: it must not allocate.
-    const long before = allocationCount;
+    const long before = heapAllocationCount();
     const double got = PelorianManager::signalQuality(envelope);
-    QCOMPARE(allocationCount - before, 0L);
+    QCOMPARE(heapAllocationCount() - before, 0L);
     QVERIFY(std::fabs(got - quality) < 1e-5);
 }
 

@@ -1,40 +1,15 @@
+#include "allocationcounter.h"
 #include "dopplerprocessor.h"
 #include "filters.h"
 #include "internal/inplace.h"
 
 #include <QtTest>
 
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
-
-// Every heap allocation of this test program is counted, so the test can show that the
-// per-batch path allocates nothing.
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 using Complex = std::complex<double>;
@@ -544,10 +519,10 @@ void TestDopplerProcessor::analyseOnlyDoesNotAllocate()
     float fi = 0, fq = 0;
     PowerPeaks pi, pq;
     p.processSamples(i, q, &fi, &fq, pi, pq, 125.0f, wallThump, AnalyseOnly, 2.0f, 3, 2);
-    const long before = allocationCount.load();
+    const long before = heapAllocationCount();
     for (int batch = 0; batch < 20; ++batch)
         p.processSamples(i, q, &fi, &fq, pi, pq, 125.0f, wallThump, AnalyseOnly, 2.0f, 3, 2);
-    QCOMPARE(allocationCount.load() - before, 0L);
+    QCOMPARE(heapAllocationCount() - before, 0L);
 }
 
 void TestDopplerProcessor::refusesWrongBatchLength()
