@@ -1,6 +1,6 @@
-#include "appsettings.h"
+#include "app/appsettings.h"
 
-#include "messagelog.h"
+#include "app/messagelog.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plotpalette.h"
+#include "plots/plotpalette.h"
 
 #include <QColor>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "helpdialog.h"
+#include "app/helpdialog.h"
 
 #include "ui_helpdialog.h"
 

@@ -1,6 +1,6 @@
-#include "messagelog.h"
+#include "app/messagelog.h"
 
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <QDebug>
 #include <QDir>

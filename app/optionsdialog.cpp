@@ -1,8 +1,8 @@
-#include "optionsdialog.h"
+#include "app/optionsdialog.h"
 
-#include "printers.h"
-#include "prompter.h"
-#include "styleimagecache.h"
+#include "platform/printers/printers.h"
+#include "app/prompter.h"
+#include "app/styleimagecache.h"
 #include "ui_optionsdialog.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "accesspassword.h"
-#include "optionsvalues.h"
+#include "app/accesspassword.h"
+#include "app/optionsvalues.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "pelorianapplication.h"
+#include "app/pelorianapplication.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "clock.h"
-#include "doublemap.h"
+#include "signal/clock.h"
+#include "signal/doublemap.h"
 
 #include <QApplication>
 #include <QDebug>

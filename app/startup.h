@@ -1,11 +1,11 @@
 #pragma once
 
-#include "appstyle.h"
-#include "messagelog.h"
-#include "pelorianapplication.h"
-#include "pelorianresources.h"
-#include "stylesheet.h"
-#include "styleimagecache.h"
+#include "app/appstyle.h"
+#include "app/messagelog.h"
+#include "app/pelorianapplication.h"
+#include "resources/pelorianresources.h"
+#include "app/stylesheet.h"
+#include "app/styleimagecache.h"
 
 #include <QIcon>
 #include <QPalette>

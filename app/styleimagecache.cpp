@@ -1,4 +1,4 @@
-#include "styleimagecache.h"
+#include "app/styleimagecache.h"
 
 #include <QDir>
 #include <QPainter>

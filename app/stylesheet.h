@@ -1,7 +1,7 @@
 #pragma once
 
-#include "appstyle.h"
-#include "styleimagecache.h"
+#include "app/appstyle.h"
+#include "app/styleimagecache.h"
 
 #include <QMap>
 #include <QString>

@@ -27,10 +27,3 @@ function(pelorian_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
-
-# Folders that several pieces of work share (probe/, app/, records/, and their tests)
-# keep one CMake fragment per piece, <folder>/*.cmake, each adding its own sources.
-# A macro, so that a fragment's variables stay visible to the folder's CMakeLists.txt.
-macro(pelorian_find_fragments out)
-  file(GLOB ${out} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-endmacro()

@@ -1,7 +1,7 @@
-#include "dopplerdatabase.h"
+#include "database/dopplerdatabase.h"
 
-#include "internal/databasekey.h"
-#include "sqlcipherdriver.h"
+#include "database/internal/databasekey.h"
+#include "platform/sqlcipher/sqlcipherdriver.h"
 
 #include <QDebug>
 #include <QFile>

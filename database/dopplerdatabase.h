@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peloriandatabaseexport.h"
+#include "database/peloriandatabaseexport.h"
 
 #include <QDate>
 #include <QDateTime>

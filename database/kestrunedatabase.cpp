@@ -1,7 +1,7 @@
-#include "kestrunedatabase.h"
+#include "database/kestrunedatabase.h"
 
-#include "internal/schemascripts.h"
-#include "internal/writerprocedure.h"
+#include "database/internal/schemascripts.h"
+#include "database/internal/writerprocedure.h"
 
 using writer::dateValue;
 

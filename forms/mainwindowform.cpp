@@ -1,2 +1,2 @@
 // The generated form is header-only; compiling it here checks it once, in its own target.
-#include "mainwindowform.h"
+#include "forms/mainwindowform.h"

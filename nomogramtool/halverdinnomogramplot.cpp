@@ -1,4 +1,4 @@
-#include "halverdinnomogramplot.h"
+#include "nomogramtool/halverdinnomogramplot.h"
 
 #include <qwt_plot_marker.h>
 #include <qwt_text.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nomogramplot.h"
+#include "plots/nomogramplot.h"
 
 #include <memory>
 

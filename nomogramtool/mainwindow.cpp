@@ -1,11 +1,11 @@
-#include "mainwindow.h"
+#include "nomogramtool/mainwindow.h"
 
 #include "ui_mainwindow.h"
 
-#include "clock.h"
-#include "gestationalage.h"
-#include "halverdinnomogramplot.h"
-#include "ricurves.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
+#include "nomogramtool/halverdinnomogramplot.h"
+#include "signal/ricurves.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "nomogramplot.h"
+#include "plots/nomogramplot.h"
 
-#include "gestationalage.h"
-#include "ricurves.h"
+#include "signal/gestationalage.h"
+#include "signal/ricurves.h"
 
 #include <QPixmap>
 

@@ -1,7 +1,7 @@
-#include "pelorianplot.h"
+#include "plots/pelorianplot.h"
 
-#include "freqscaler.h"
-#include "trianglesymbol.h"
+#include "plots/freqscaler.h"
+#include "plots/trianglesymbol.h"
 
 #include <QWheelEvent>
 

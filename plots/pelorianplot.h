@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plotmarker.h"
+#include "plots/plotmarker.h"
 
 #include <QColor>
 #include <QList>

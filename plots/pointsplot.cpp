@@ -1,7 +1,7 @@
-#include "pointsplot.h"
+#include "plots/pointsplot.h"
 
-#include "internal/batchedspectrocurve.h"
-#include "internal/scrollingwindow.h"
+#include "plots/internal/batchedspectrocurve.h"
+#include "plots/internal/scrollingwindow.h"
 
 #include <QResizeEvent>
 

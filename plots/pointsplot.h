@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pelorianplot.h"
-#include "doublemap.h"
-#include "plotchannel.h"
-#include "plotpalette.h"
+#include "plots/pelorianplot.h"
+#include "signal/doublemap.h"
+#include "plots/plotchannel.h"
+#include "plots/plotpalette.h"
 
 #include <QVector>
 

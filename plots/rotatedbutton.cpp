@@ -1,4 +1,4 @@
-#include "rotatedbutton.h"
+#include "plots/rotatedbutton.h"
 
 #include <QPainter>
 

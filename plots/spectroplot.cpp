@@ -1,6 +1,6 @@
-#include "spectroplot.h"
+#include "plots/spectroplot.h"
 
-#include "internal/scrollingwindow.h"
+#include "plots/internal/scrollingwindow.h"
 
 #include <qcustomplot.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "doublemap.h"
-#include "plotchannel.h"
+#include "signal/doublemap.h"
+#include "plots/plotchannel.h"
 
 #include <QObject>
 

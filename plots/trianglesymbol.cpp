@@ -1,4 +1,4 @@
-#include "trianglesymbol.h"
+#include "plots/trianglesymbol.h"
 
 #include <QBrush>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "waveplot.h"
+#include "plots/waveplot.h"
 
 #include <qwt_plot_curve.h>
 

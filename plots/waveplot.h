@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pelorianplot.h"
-#include "plotchannel.h"
-#include "plotpalette.h"
+#include "plots/pelorianplot.h"
+#include "plots/plotchannel.h"
+#include "plots/plotpalette.h"
 
 #include <vector>
 

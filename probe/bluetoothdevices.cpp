@@ -1,6 +1,6 @@
-#include "bluetoothdevices.h"
+#include "probe/bluetoothdevices.h"
 
-#include "registry.h"
+#include "platform/registry/registry.h"
 
 #include <optional>
 

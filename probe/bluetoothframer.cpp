@@ -1,4 +1,4 @@
-#include "bluetoothframer.h"
+#include "probe/bluetoothframer.h"
 
 void BluetoothFramer::takeReplies(Result& result)
 {

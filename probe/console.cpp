@@ -1,4 +1,4 @@
-#include "console.h"
+#include "probe/console.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "freqcalibdialog.h"
+#include "probe/freqcalibdialog.h"
 
 #include "ui_freqcalibdialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultmarker.h"
+#include "probe/resultmarker.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "modeselectdialog.h"
+#include "probe/modeselectdialog.h"
 
-#include "bluetoothdevices.h"
+#include "probe/bluetoothdevices.h"
 #include "ui_modeselectdialog.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // "Select connection mode": USB, Bluetooth (with the paired devices listed) or the original
 // probe. Probe runs it modally and reacts to its signals. GUI thread only.
 
-#include "settingsdialog.h"
+#include "probe/settingsdialog.h"
 
 #include <QDialog>
 

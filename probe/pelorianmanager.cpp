@@ -1,13 +1,13 @@
-#include "pelorianmanager.h"
+#include "probe/pelorianmanager.h"
 
-#include "audiofile.h"
-#include "beatdetection.h"
-#include "dopplerindices.h"
-#include "dopplerprocessor.h"
-#include "filters.h"
-#include "probe.h"
-#include "probecomms.h"
-#include "silentoutput.h"
+#include "probe/audiofile.h"
+#include "signal/beatdetection.h"
+#include "signal/dopplerindices.h"
+#include "signal/dopplerprocessor.h"
+#include "signal/filters.h"
+#include "probe/probe.h"
+#include "probe/probecomms.h"
+#include "platform/audio/silentoutput.h"
 
 #include <QDebug>
 #include <QThread>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "audiobackend.h"
-#include "circularbuffer.h"
-#include "doublemap.h"
-#include "filters.h"
-#include "measurementresult.h"
-#include "patientdetails.h"
+#include "platform/audio/audiobackend.h"
+#include "probe/circularbuffer.h"
+#include "signal/doublemap.h"
+#include "signal/filters.h"
+#include "probe/measurementresult.h"
+#include "signal/patientdetails.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,11 +1,11 @@
-#include "probe.h"
+#include "probe/probe.h"
 
-#include "commandinterpreter.h"
-#include "modeselectdialog.h"
-#include "probecomms.h"
-#include "probelink.h"
-#include "standindevices.h"
-#include "usbdevices.h"
+#include "platform/shell/commandinterpreter.h"
+#include "probe/modeselectdialog.h"
+#include "probe/probecomms.h"
+#include "probe/probelink.h"
+#include "platform/registry/standindevices.h"
+#include "platform/usb/usbdevices.h"
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>

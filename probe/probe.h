@@ -4,8 +4,8 @@
 // the connection and reconnects. GUI thread, except streamCallback and the block hand-off in USB
 // and original-probe mode, which run on the audio back end's thread.
 
-#include "audiobackend.h"
-#include "settingsdialog.h"
+#include "platform/audio/audiobackend.h"
+#include "probe/settingsdialog.h"
 
 #include <QIODevice>
 #include <QMutex>

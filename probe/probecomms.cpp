@@ -1,9 +1,9 @@
-#include "probecomms.h"
+#include "probe/probecomms.h"
 
-#include "console.h"
-#include "freqcalibdialog.h"
-#include "replyparser.h"
-#include "serialports.h"
+#include "probe/console.h"
+#include "probe/freqcalibdialog.h"
+#include "probe/replyparser.h"
+#include "platform/serial/serialports.h"
 
 #include <QDebug>
 #include <QFile>

@@ -5,10 +5,10 @@
 // GUI thread except setSamplingFrequency/getSamplingFrequency, which the audio output thread may
 // call (the rate is atomic and samplingFreqChanged reaches its receivers queued).
 
-#include "bluetoothframer.h"
-#include "console.h"
-#include "cparameters.h"
-#include "settingsdialog.h"
+#include "probe/bluetoothframer.h"
+#include "probe/console.h"
+#include "probe/cparameters.h"
+#include "probe/settingsdialog.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "probelink.h"
+#include "probe/probelink.h"
 
-#include "settingsdialog.h"
+#include "probe/settingsdialog.h"
 #include "ui_probelink.h"
 
 Probelink::Probelink(QWidget* parent)

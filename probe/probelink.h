@@ -2,7 +2,7 @@
 // The connection panel of the advanced probe controls: USB (automatic or manual) and Bluetooth
 // groups with their link indicators. It only asks; Probe connects. GUI thread only.
 
-#include "probe.h"
+#include "probe/probe.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "replyparser.h"
+#include "probe/replyparser.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 // The probe's replies: recognises one complete reply, stores what it carries into CParameters and
 // says which notifications follow. Pure logic; ProbeComms emits the signals. GUI thread.
 
-#include "cparameters.h"
+#include "probe/cparameters.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "settingsdialog.h"
+#include "probe/settingsdialog.h"
 
 #include "ui_settingsdialog.h"
 
-#include "audiobackend.h"
-#include "probe.h"
-#include "serialports.h"
+#include "platform/audio/audiobackend.h"
+#include "probe/probe.h"
+#include "platform/serial/serialports.h"
 
 #include <QIntValidator>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "cvhdialog.h"
+#include "records/cvhdialog.h"
 #include "ui_cvhdialog.h"
 
-#include "kestrunedatabase.h"
+#include "database/kestrunedatabase.h"
 
-#include "gestationalage.h"
+#include "signal/gestationalage.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

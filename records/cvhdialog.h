@@ -1,7 +1,7 @@
 #pragma once
 
-#include "historyvalues.h"
-#include "patientdetails.h"
+#include "records/historyvalues.h"
+#include "signal/patientdetails.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
-#include "databaseexporter.h"
+#include "records/databaseexporter.h"
 #include "ui_databaseexporter.h"
 
-#include "clock.h"
-#include "datahistorymodel.h"
-#include "dopplerdatabase.h"
-#include "registercolumns.h"
-#include "ricurves.h"
+#include "signal/clock.h"
+#include "records/datahistorymodel.h"
+#include "database/dopplerdatabase.h"
+#include "records/registercolumns.h"
+#include "signal/ricurves.h"
 
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>

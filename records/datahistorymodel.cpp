@@ -1,7 +1,7 @@
-#include "datahistorymodel.h"
+#include "records/datahistorymodel.h"
 
-#include "dopplerdatabase.h"
-#include "registercolumns.h"
+#include "database/dopplerdatabase.h"
+#include "records/registercolumns.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
-#include "editpatientdialog.h"
+#include "records/editpatientdialog.h"
 #include "ui_editpatientdialog.h"
 
-#include "internal/patientfields.h"
+#include "records/internal/patientfields.h"
 
-#include "gestationalage.h"
+#include "signal/gestationalage.h"
 
 #include <QMessageBox>
 #include <QRegExpValidator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patientdetails.h"
+#include "signal/patientdetails.h"
 
 #include <QDialog>
 

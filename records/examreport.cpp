@@ -1,9 +1,9 @@
-#include "examreport.h"
+#include "records/examreport.h"
 
-#include "clock.h"
-#include "gestationalage.h"
-#include "nomogramplot.h"
-#include "texttable.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
+#include "plots/nomogramplot.h"
+#include "records/texttable.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "managementdialog.h"
+#include "records/managementdialog.h"
 #include "ui_managementdialog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managementrecommendation.h"
+#include "records/managementrecommendation.h"
 
 #include <QDialog>
 

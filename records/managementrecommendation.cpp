@@ -1,7 +1,7 @@
-#include "managementrecommendation.h"
+#include "records/managementrecommendation.h"
 
-#include "gestationalage.h"
-#include "ricurves.h"
+#include "signal/gestationalage.h"
+#include "signal/ricurves.h"
 
 namespace {
 

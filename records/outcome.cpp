@@ -1,4 +1,4 @@
-#include "outcome.h"
+#include "records/outcome.h"
 
 namespace {
 

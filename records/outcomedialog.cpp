@@ -1,7 +1,7 @@
-#include "outcomedialog.h"
+#include "records/outcomedialog.h"
 #include "ui_outcomedialog.h"
 
-#include "outcome.h"
+#include "records/outcome.h"
 
 #include <QBrush>
 #include <QColor>

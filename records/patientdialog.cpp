@@ -1,13 +1,13 @@
-#include "patientdialog.h"
+#include "records/patientdialog.h"
 #include "ui_patientdialog.h"
 
-#include "editpatientdialog.h"
-#include "internal/patientfields.h"
-#include "patientlistmodel.h"
+#include "records/editpatientdialog.h"
+#include "records/internal/patientfields.h"
+#include "records/patientlistmodel.h"
 
-#include "clock.h"
-#include "gestationalage.h"
-#include "peloriandatabase.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
+#include "database/peloriandatabase.h"
 
 #include <QDebug>
 #include <QMessageBox>

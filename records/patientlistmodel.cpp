@@ -1,6 +1,6 @@
-#include "patientlistmodel.h"
+#include "records/patientlistmodel.h"
 
-#include "dopplerdatabase.h"
+#include "database/dopplerdatabase.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "recordingfilename.h"
+#include "records/recordingfilename.h"
 
-#include "clock.h"
-#include "gestationalage.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
 
 #include <QTime>
 

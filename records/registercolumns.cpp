@@ -1,6 +1,6 @@
-#include "registercolumns.h"
+#include "records/registercolumns.h"
 
-#include "ricurves.h"
+#include "signal/ricurves.h"
 
 const QVector<RegisterColumn> kRegisterColumns{
     {1, 0, QStringLiteral("Examination Date & Time")},

@@ -1,13 +1,13 @@
 // DatabaseExporter::writeRegister: the register workbook, its "Data" sheet and file.
-#include "databaseexporter.h"
+#include "records/databaseexporter.h"
 
-#include "clock.h"
-#include "datahistorymodel.h"
-#include "internal/registerstatistics.h"
-#include "internal/xlsxdocument.h"
-#include "outcome.h"
-#include "recordingfilename.h"
-#include "registercolumns.h"
+#include "signal/clock.h"
+#include "records/datahistorymodel.h"
+#include "records/internal/registerstatistics.h"
+#include "records/internal/xlsxdocument.h"
+#include "records/outcome.h"
+#include "records/recordingfilename.h"
+#include "records/registercolumns.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "reportprinting.h"
+#include "records/reportprinting.h"
 
-#include "examreport.h"
-#include "nomogramplot.h"
-#include "pointsplot.h"
-#include "printers.h"
-#include "recordingfilename.h"
-#include "waveplot.h"
+#include "records/examreport.h"
+#include "plots/nomogramplot.h"
+#include "plots/pointsplot.h"
+#include "platform/printers/printers.h"
+#include "records/recordingfilename.h"
+#include "plots/waveplot.h"
 
 #include <QDesktopServices>
 #include <QDir>

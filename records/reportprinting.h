@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dopplerindices.h"
-#include "managementrecommendation.h"
-#include "patientdetails.h"
+#include "signal/dopplerindices.h"
+#include "records/managementrecommendation.h"
+#include "signal/patientdetails.h"
 
 #include <QPixmap>
 #include <QString>

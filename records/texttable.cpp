@@ -1,4 +1,4 @@
-#include "texttable.h"
+#include "records/texttable.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

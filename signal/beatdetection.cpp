@@ -1,7 +1,7 @@
-#include "beatdetection.h"
+#include "signal/beatdetection.h"
 
-#include "dopplerindices.h"
-#include "polyfit.h"
+#include "signal/dopplerindices.h"
+#include "signal/polyfit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peak.h"
+#include "signal/peak.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <atomic>
 #include <limits>

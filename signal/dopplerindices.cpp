@@ -1,6 +1,6 @@
-#include "dopplerindices.h"
+#include "signal/dopplerindices.h"
 
-#include "beatdetection.h"
+#include "signal/beatdetection.h"
 
 #include <algorithm>
 #include <cfloat>

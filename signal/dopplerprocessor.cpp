@@ -1,7 +1,7 @@
-#include "dopplerprocessor.h"
+#include "signal/dopplerprocessor.h"
 
-#include "filters.h"
-#include "internal/inplace.h"
+#include "signal/filters.h"
+#include "signal/internal/inplace.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,6 +1,6 @@
-#include "filters.h"
+#include "signal/filters.h"
 
-#include "internal/inplace.h"
+#include "signal/internal/inplace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gestationalage.h"
+#include "signal/gestationalage.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "matrix2d.h"
+#include "signal/matrix2d.h"
 
 #include <stdexcept>
 

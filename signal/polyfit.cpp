@@ -1,4 +1,4 @@
-#include "polyfit.h"
+#include "signal/polyfit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "matrix2d.h"
+#include "signal/matrix2d.h"
 
 #include <vector>
 

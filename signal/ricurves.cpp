@@ -1,4 +1,4 @@
-#include "ricurves.h"
+#include "signal/ricurves.h"
 
 template <>
 double polyval<double>(double x, const std::vector<double>& c)

@@ -1,6 +1,6 @@
-#include "spectralpeaks.h"
+#include "signal/spectralpeaks.h"
 
-#include "internal/inplace.h"
+#include "signal/internal/inplace.h"
 
 #include <algorithm>
 #include <cmath>

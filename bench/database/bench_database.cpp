@@ -2,7 +2,7 @@
 // result-history join through QSqlQueryModel, the last compared with the sqlcipher tool
 // running the same query on the same file (open and key derivation included on both sides).
 
-#include "peloriandatabase.h"
+#include "database/peloriandatabase.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -2,9 +2,9 @@
 // 125 batches a second that arrive from the audio thread. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_plots
 
-#include "pelorianresources.h"
-#include "pointsplot.h"
-#include "waveplot.h"
+#include "resources/pelorianresources.h"
+#include "plots/pointsplot.h"
+#include "plots/waveplot.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // separators, and four replies) delivered in chunks of the given size. Real time is 1 s per
 // iteration; the ratio is 1 s divided by the time per iteration.
 
-#include "bluetoothframer.h"
+#include "probe/bluetoothframer.h"
 
 #include <benchmark/benchmark.h>
 

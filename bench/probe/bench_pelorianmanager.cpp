@@ -2,12 +2,12 @@
 // against real time. One batch is 8 ms of audio (1/125 s): "x_realtime" is how many batches
 // (or seconds of recording) one core gets through in the time the audio takes to play.
 // Heap allocations are counted by replacing the global operator new in this program.
-#include "allocationcounter.h"
-#include "audiofile.h"
-#include "dopplerprocessor.h"
-#include "managertestsupport.h"
-#include "pelorianmanager.h"
-#include "probecomms.h"
+#include "tools/allocationcounter/allocationcounter.h"
+#include "probe/audiofile.h"
+#include "signal/dopplerprocessor.h"
+#include "tests/probe/managertestsupport.h"
+#include "probe/pelorianmanager.h"
+#include "probe/probecomms.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

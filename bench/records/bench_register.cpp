@@ -3,13 +3,13 @@
 // memory, saving, statistics sheets). The Data sheet is compared with openpyxl writing the
 // same cells in the same run (its own clock, interpreter start excluded).
 
-#include "databaseexporter.h"
-#include "datahistorymodel.h"
-#include "internal/registerstatistics.h"
-#include "internal/xlsxdocument.h"
-#include "peloriandatabase.h"
+#include "records/databaseexporter.h"
+#include "records/datahistorymodel.h"
+#include "records/internal/registerstatistics.h"
+#include "records/internal/xlsxdocument.h"
+#include "database/peloriandatabase.h"
 
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <QApplication>
 #include <QProcess>

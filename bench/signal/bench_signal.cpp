@@ -1,10 +1,10 @@
 // Per-batch processing against its budget: one batch is 8 ms of audio (1/125 s), so
 // "x_realtime" is how many batches one core processes in 8 ms. Heap allocations are
 // counted by the allocation counter linked into this program.
-#include "allocationcounter.h"
-#include "beatdetection.h"
-#include "dopplerindices.h"
-#include "dopplerprocessor.h"
+#include "tools/allocationcounter/allocationcounter.h"
+#include "signal/beatdetection.h"
+#include "signal/dopplerindices.h"
+#include "signal/dopplerprocessor.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -1,6 +1,6 @@
-#include "internal/databasekey.h"
+#include "database/internal/databasekey.h"
 
-#include "internal/databasekeyconfig.h"
+#include "database/internal/databasekeyconfig.h"
 
 QString databaseKey()
 {

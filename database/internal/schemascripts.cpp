@@ -1,4 +1,4 @@
-#include "internal/schemascripts.h"
+#include "database/internal/schemascripts.h"
 
 namespace schema {
 

@@ -1,4 +1,4 @@
-#include "internal/writerprocedure.h"
+#include "database/internal/writerprocedure.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
-#include "audiobackend.h"
+#include "platform/audio/audiobackend.h"
 
-#include "internal/portaudiobackend.h"
-#include "internal/standinaudiobackend.h"
+#include "platform/audio/internal/portaudiobackend.h"
+#include "platform/audio/internal/standinaudiobackend.h"
 #ifndef Q_OS_WIN
-#include "internal/simulatedprobeinput.h"
+#include "platform/audio/internal/simulatedprobeinput.h"
 #endif
 
 #include <QtGlobal>

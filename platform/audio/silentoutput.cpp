@@ -1,4 +1,4 @@
-#include "silentoutput.h"
+#include "platform/audio/silentoutput.h"
 
 #include <atomic>
 #include <chrono>

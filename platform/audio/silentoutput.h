@@ -1,6 +1,6 @@
 #pragma once
 
-#include "virtualaudiodevice.h"
+#include "platform/audio/virtualaudiodevice.h"
 
 /// A stand-in for the computer's speakers: a two-channel output device that plays nothing and
 /// calls the stream callback at the stream's rate from a timer thread of its own. Live batches

@@ -3,7 +3,7 @@
 // streams (the silent speaker stand-in, the simulated probe's codec). The back end lists it while
 // present() holds at (re)initialisation, and runs it while a stream on it is started.
 
-#include "audiobackend.h"
+#include "platform/audio/audiobackend.h"
 
 #include <memory>
 

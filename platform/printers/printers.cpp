@@ -1,4 +1,4 @@
-#include "printers.h"
+#include "platform/printers/printers.h"
 
 #include <QDir>
 #include <QPrinterInfo>

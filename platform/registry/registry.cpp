@@ -1,6 +1,6 @@
-#include "registry.h"
+#include "platform/registry/registry.h"
 
-#include "standindevices.h"
+#include "platform/registry/standindevices.h"
 
 #include <QDir>
 #include <QFile>

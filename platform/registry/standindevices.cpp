@@ -1,4 +1,4 @@
-#include "standindevices.h"
+#include "platform/registry/standindevices.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "serialports.h"
+#include "platform/serial/serialports.h"
 
-#include "registry.h"
-#include "standindevices.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/standindevices.h"
 
 #include <QSerialPortInfo>
 

@@ -1,4 +1,4 @@
-#include "commandinterpreter.h"
+#include "platform/shell/commandinterpreter.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
-#include "sqlcipherdriver.h"
+#include "platform/sqlcipher/sqlcipherdriver.h"
 
-#include "internal/sqlcipheroptions.h"
-#include "internal/sqlcipherresult.h"
+#include "platform/sqlcipher/internal/sqlcipheroptions.h"
+#include "platform/sqlcipher/internal/sqlcipherresult.h"
 
 #include <QFile>
 #include <QFileInfo>

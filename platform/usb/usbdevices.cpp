@@ -1,6 +1,6 @@
-#include "usbdevices.h"
+#include "platform/usb/usbdevices.h"
 
-#include "standindevices.h"
+#include "platform/registry/standindevices.h"
 
 #include <libusb.h>
 

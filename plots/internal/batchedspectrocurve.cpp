@@ -1,4 +1,4 @@
-#include "batchedspectrocurve.h"
+#include "plots/internal/batchedspectrocurve.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doublemap.h"
+#include "signal/doublemap.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "registerstatistics.h"
+#include "records/internal/registerstatistics.h"
 
-#include "registercolumns.h"
-#include "ricurves.h"
+#include "records/registercolumns.h"
+#include "signal/ricurves.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xlsxdocument.h"
+#include "records/internal/xlsxdocument.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "xlsxdocument.h"
+#include "records/internal/xlsxdocument.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "glyphs.h"
+#include "resources/generator/glyphs.h"
 
 #include <QPainterPath>
 #include <QtMath>

@@ -2,11 +2,11 @@
 // writes the Qt resource collection file that lists them with the hand-written style sheet.
 // Usage: pelorian_resource_generator <output dir> <style sheet path>
 
-#include "glyphs.h"
-#include "pictures.h"
-#include "tones.h"
+#include "resources/generator/glyphs.h"
+#include "resources/generator/pictures.h"
+#include "resources/generator/tones.h"
 
-#include "plotpalette.h"
+#include "plots/plotpalette.h"
 
 #include <QDir>
 #include <QFile>

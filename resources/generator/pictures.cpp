@@ -1,6 +1,6 @@
-#include "pictures.h"
+#include "resources/generator/pictures.h"
 
-#include "glyphs.h"
+#include "resources/generator/glyphs.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "tones.h"
+#include "resources/generator/tones.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spectralpeaks.h"
+#include "signal/spectralpeaks.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "accesspassword.h"
+#include "app/accesspassword.h"
 
 #include <QtTest>
 

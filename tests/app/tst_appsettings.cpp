@@ -1,5 +1,5 @@
-#include "appsettings.h"
-#include "messagelog.h"
+#include "app/appsettings.h"
+#include "app/messagelog.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "appstyle.h"
-#include "pelorianresources.h"
-#include "styleimagecache.h"
-#include "stylesheet.h"
+#include "app/appstyle.h"
+#include "resources/pelorianresources.h"
+#include "app/styleimagecache.h"
+#include "app/stylesheet.h"
 
 #include <QApplication>
 #include <QCheckBox>

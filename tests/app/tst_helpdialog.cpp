@@ -1,6 +1,6 @@
-#include "helpdialog.h"
+#include "app/helpdialog.h"
 
-#include "pelorianresources.h"
+#include "resources/pelorianresources.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

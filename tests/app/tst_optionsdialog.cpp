@@ -1,8 +1,8 @@
-#include "optionsdialog.h"
+#include "app/optionsdialog.h"
 
-#include "pelorianresources.h"
-#include "printers.h"
-#include "prompter.h"
+#include "resources/pelorianresources.h"
+#include "platform/printers/printers.h"
+#include "app/prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

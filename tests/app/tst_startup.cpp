@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "appsettings.h"
+#include "app/appsettings.h"
 
-#include "clock.h"
-#include "doublemap.h"
+#include "signal/clock.h"
+#include "signal/doublemap.h"
 
 #include <QDir>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dopplerdatabase.h"
+#include "database/dopplerdatabase.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "databasetestsupport.h"
-#include "kestrunedatabase.h"
-#include "peloriandatabase.h"
+#include "tests/database/databasetestsupport.h"
+#include "database/kestrunedatabase.h"
+#include "database/peloriandatabase.h"
 
 #include <QDir>
 #include <QSqlRecord>

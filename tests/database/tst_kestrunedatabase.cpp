@@ -1,5 +1,5 @@
-#include "databasetestsupport.h"
-#include "kestrunedatabase.h"
+#include "tests/database/databasetestsupport.h"
+#include "database/kestrunedatabase.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

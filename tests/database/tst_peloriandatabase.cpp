@@ -1,5 +1,5 @@
-#include "databasetestsupport.h"
-#include "peloriandatabase.h"
+#include "tests/database/databasetestsupport.h"
+#include "database/peloriandatabase.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

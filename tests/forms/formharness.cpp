@@ -1,6 +1,6 @@
-#include "formharness.h"
+#include "tests/forms/formharness.h"
 
-#include "pelorianresources.h"
+#include "resources/pelorianresources.h"
 
 namespace {
 

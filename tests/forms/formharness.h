@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindowform.h"
+#include "forms/mainwindowform.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "formharness.h"
+#include "tests/forms/formharness.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "clock.h"
-#include "halverdinnomogramplot.h"
-#include "mainwindow.h"
-#include "pelorianresources.h"
-#include "ricurves.h"
+#include "signal/clock.h"
+#include "nomogramtool/halverdinnomogramplot.h"
+#include "nomogramtool/mainwindow.h"
+#include "resources/pelorianresources.h"
+#include "signal/ricurves.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>

@@ -1,5 +1,5 @@
-#include "mainwindow.h"
-#include "pelorianresources.h"
+#include "nomogramtool/mainwindow.h"
+#include "resources/pelorianresources.h"
 
 #include <QScreen>
 #include <QSet>

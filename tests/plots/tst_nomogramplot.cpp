@@ -1,6 +1,6 @@
-#include "nomogramplot.h"
-#include "pelorianresources.h"
-#include "ricurves.h"
+#include "plots/nomogramplot.h"
+#include "resources/pelorianresources.h"
+#include "signal/ricurves.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "pelorianresources.h"
-#include "pointsplot.h"
+#include "resources/pelorianresources.h"
+#include "plots/pointsplot.h"
 
 #include <QResizeEvent>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "spectroplot.h"
+#include "plots/spectroplot.h"
 
 #include <QtTest>
 

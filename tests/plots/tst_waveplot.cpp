@@ -1,5 +1,5 @@
-#include "pelorianresources.h"
-#include "waveplot.h"
+#include "resources/pelorianresources.h"
+#include "plots/waveplot.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "managertestsupport.h"
+#include "tests/probe/managertestsupport.h"
 
-#include "audiofile.h"
-#include "pelorianmanager.h"
+#include "probe/audiofile.h"
+#include "probe/pelorianmanager.h"
 
 #include <cmath>
 #include <random>

@@ -3,7 +3,7 @@
 // scripted audio back end whose stream callback the test drives by hand, and a stand-in for
 // the main window's two answers to the manager.
 
-#include "audiobackend.h"
+#include "platform/audio/audiobackend.h"
 
 #include <QObject>
 

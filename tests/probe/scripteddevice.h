@@ -2,7 +2,7 @@
 // A virtual audio device for tests: listed by the stand-in back end; a started stream does not
 // run by itself, the test calls the stream's callback through drive().
 
-#include "virtualaudiodevice.h"
+#include "platform/audio/virtualaudiodevice.h"
 
 #include <atomic>
 #include <memory>

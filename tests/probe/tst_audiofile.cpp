@@ -1,4 +1,4 @@
-#include "audiofile.h"
+#include "probe/audiofile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Bluetooth data-mode framing: replies between 0xFC and 0xFD, audio frames between 0xFF.
 
-#include "bluetoothframer.h"
+#include "probe/bluetoothframer.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "circularbuffer.h"
+#include "probe/circularbuffer.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // The audio manager end to end on the stand-in back end (silent output, no sound hardware):
 // synthetic Doppler recordings analysed, measured, saved, re-read and played; recordings from
 // the simulated probe in both of its modes.
-#include "audiofile.h"
-#include "bluetoothdevices.h"
-#include "managertestsupport.h"
-#include "pelorianmanager.h"
-#include "probe.h"
-#include "probecomms.h"
-#include "probesimulator.h"
+#include "probe/audiofile.h"
+#include "probe/bluetoothdevices.h"
+#include "tests/probe/managertestsupport.h"
+#include "probe/pelorianmanager.h"
+#include "probe/probe.h"
+#include "probe/probecomms.h"
+#include "tools/probesim/probesimulator.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

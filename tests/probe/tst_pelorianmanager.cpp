@@ -1,10 +1,10 @@
 // The audio manager's device rules, rate and batch-size slots, and its per-batch loop, driven
 // through a scripted back end whose output callback the test calls by hand.
-#include "allocationcounter.h"
-#include "managertestsupport.h"
-#include "pelorianmanager.h"
-#include "probecomms.h"
-#include "silentoutput.h"
+#include "tools/allocationcounter/allocationcounter.h"
+#include "tests/probe/managertestsupport.h"
+#include "probe/pelorianmanager.h"
+#include "probe/probecomms.h"
+#include "platform/audio/silentoutput.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // Probe: device matching, the duplex stream's tone, the block hand-off in stream and Bluetooth
 // mode, and stream handles across a device refresh.
 
-#include "probe.h"
-#include "probecomms.h"
-#include "pseudoterminal.h"
-#include "scripteddevice.h"
-#include "standindevices.h"
+#include "probe/probe.h"
+#include "probe/probecomms.h"
+#include "tests/probe/pseudoterminal.h"
+#include "tests/probe/scripteddevice.h"
+#include "platform/registry/standindevices.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // The command link over a pseudo-terminal: command encoding and range rules, queueing and pacing,
 // replies in command mode, data-rate watch, console and frequency sweep.
 
-#include "console.h"
-#include "freqcalibdialog.h"
-#include "probecomms.h"
-#include "pseudoterminal.h"
-#include "standindevices.h"
+#include "probe/console.h"
+#include "probe/freqcalibdialog.h"
+#include "probe/probecomms.h"
+#include "tests/probe/pseudoterminal.h"
+#include "platform/registry/standindevices.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

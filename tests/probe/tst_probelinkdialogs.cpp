@@ -1,12 +1,12 @@
 // The connection panel, the serial settings dialog, the connection-mode dialog and the registry
 // scan of paired Bluetooth devices, driven offscreen.
 
-#include "bluetoothdevices.h"
-#include "messageboxcloser.h"
-#include "modeselectdialog.h"
-#include "probelink.h"
-#include "settingsdialog.h"
-#include "standindevices.h"
+#include "probe/bluetoothdevices.h"
+#include "tests/probe/messageboxcloser.h"
+#include "probe/modeselectdialog.h"
+#include "probe/probelink.h"
+#include "probe/settingsdialog.h"
+#include "platform/registry/standindevices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

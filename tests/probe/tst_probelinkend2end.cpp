@@ -1,11 +1,11 @@
 // The whole probe link against the simulated probe on a pseudo-terminal: detection, status
 // record, audio blocks in both modes, unplug and reconnection.
 
-#include "bluetoothdevices.h"
-#include "probe.h"
-#include "probecomms.h"
-#include "probelink.h"
-#include "probesimulator.h"
+#include "probe/bluetoothdevices.h"
+#include "probe/probe.h"
+#include "probe/probecomms.h"
+#include "probe/probelink.h"
+#include "tools/probesim/probesimulator.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // Connection supervision: mode changes, the retry cycle and its limit, readings requests, the
 // presence check, the Bluetooth settings-first connection and the batch-file runner.
 
-#include "messageboxcloser.h"
-#include "modeselectdialog.h"
-#include "probe.h"
-#include "probecomms.h"
-#include "probelink.h"
-#include "pseudoterminal.h"
-#include "settingsdialog.h"
-#include "scripteddevice.h"
-#include "standindevices.h"
+#include "tests/probe/messageboxcloser.h"
+#include "probe/modeselectdialog.h"
+#include "probe/probe.h"
+#include "probe/probecomms.h"
+#include "probe/probelink.h"
+#include "tests/probe/pseudoterminal.h"
+#include "probe/settingsdialog.h"
+#include "tests/probe/scripteddevice.h"
+#include "platform/registry/standindevices.h"
 
 #include <QComboBox>
 #include <QPushButton>

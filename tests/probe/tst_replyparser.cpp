@@ -1,6 +1,6 @@
 // The probe's replies: which rule takes a reply, what it stores and which notifications follow.
 
-#include "replyparser.h"
+#include "probe/replyparser.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "audiobackend.h"
-#include "silentoutput.h"
+#include "platform/audio/audiobackend.h"
+#include "platform/audio/silentoutput.h"
 
 #include <QElapsedTimer>
 #include <QThread>

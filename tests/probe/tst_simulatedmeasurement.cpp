@@ -2,9 +2,9 @@
 // 32 kHz, the probe link, the audio manager's live recording and its measurement. The simulator's
 // flow is forward, so the channels must stay as they are, and the indices must be the ones it was
 // set to.
-#include "pelorianmanager.h"
-#include "probe.h"
-#include "probesimulator.h"
+#include "probe/pelorianmanager.h"
+#include "probe/probe.h"
+#include "tools/probesim/probesimulator.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

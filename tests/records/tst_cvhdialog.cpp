@@ -1,8 +1,8 @@
-#include "cvhdialog.h"
-#include "messageboxanswerer.h"
+#include "records/cvhdialog.h"
+#include "tests/records/messageboxanswerer.h"
 
-#include "clock.h"
-#include "kestrunedatabase.h"
+#include "signal/clock.h"
+#include "database/kestrunedatabase.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

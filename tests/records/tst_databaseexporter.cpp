@@ -1,10 +1,10 @@
-#include "databaseexporter.h"
-#include "datahistorymodel.h"
-#include "messageboxanswerer.h"
-#include "peloriandatabase.h"
-#include "registerworkbookreader.h"
+#include "records/databaseexporter.h"
+#include "records/datahistorymodel.h"
+#include "tests/records/messageboxanswerer.h"
+#include "database/peloriandatabase.h"
+#include "tests/records/registerworkbookreader.h"
 
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
-#include "editpatientdialog.h"
-#include "messageboxanswerer.h"
+#include "records/editpatientdialog.h"
+#include "tests/records/messageboxanswerer.h"
 
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "examreport.h"
-#include "messageboxanswerer.h"
-#include "nomogramplot.h"
-#include "pointsplot.h"
-#include "printers.h"
-#include "recordingfilename.h"
-#include "reportprinting.h"
-#include "waveplot.h"
+#include "records/examreport.h"
+#include "tests/records/messageboxanswerer.h"
+#include "plots/nomogramplot.h"
+#include "plots/pointsplot.h"
+#include "platform/printers/printers.h"
+#include "records/recordingfilename.h"
+#include "records/reportprinting.h"
+#include "plots/waveplot.h"
 
-#include "clock.h"
+#include "signal/clock.h"
 
 #include <QDesktopServices>
 #include <QPageSize>

@@ -1,8 +1,8 @@
-#include "managementdialog.h"
-#include "managementrecommendation.h"
+#include "records/managementdialog.h"
+#include "records/managementrecommendation.h"
 
-#include "gestationalage.h"
-#include "ricurves.h"
+#include "signal/gestationalage.h"
+#include "signal/ricurves.h"
 
 #include <QLabel>
 #include <QtTest>

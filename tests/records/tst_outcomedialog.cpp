@@ -1,5 +1,5 @@
-#include "outcome.h"
-#include "outcomedialog.h"
+#include "records/outcome.h"
+#include "records/outcomedialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
-#include "messageboxanswerer.h"
-#include "patientdialog.h"
+#include "tests/records/messageboxanswerer.h"
+#include "records/patientdialog.h"
 
-#include "clock.h"
-#include "peloriandatabase.h"
+#include "signal/clock.h"
+#include "database/peloriandatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "internal/registerstatistics.h"
-#include "registercolumns.h"
+#include "records/internal/registerstatistics.h"
+#include "records/registercolumns.h"
 
 #include <QtTest>
 

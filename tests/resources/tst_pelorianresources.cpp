@@ -1,4 +1,4 @@
-#include "pelorianresources.h"
+#include "resources/pelorianresources.h"
 
 #include <QDataStream>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
-#include "beatdetection.h"
-#include "dopplerindices.h"
+#include "signal/beatdetection.h"
+#include "signal/dopplerindices.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "dopplerindices.h"
+#include "signal/dopplerindices.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "allocationcounter.h"
-#include "dopplerprocessor.h"
-#include "filters.h"
-#include "internal/inplace.h"
+#include "tools/allocationcounter/allocationcounter.h"
+#include "signal/dopplerprocessor.h"
+#include "signal/filters.h"
+#include "signal/internal/inplace.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "filters.h"
-#include "internal/inplace.h"
+#include "signal/filters.h"
+#include "signal/internal/inplace.h"
 
 #include <QtTest>
 

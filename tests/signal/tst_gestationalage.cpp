@@ -1,5 +1,5 @@
-#include "clock.h"
-#include "gestationalage.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "matrix2d.h"
-#include "polyfit.h"
+#include "signal/matrix2d.h"
+#include "signal/polyfit.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "gestationalage.h"
-#include "ricurves.h"
+#include "signal/gestationalage.h"
+#include "signal/ricurves.h"
 
 #include <QtTest>
 

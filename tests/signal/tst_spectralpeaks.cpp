@@ -1,4 +1,4 @@
-#include "spectralpeaks.h"
+#include "signal/spectralpeaks.h"
 
 #include <QtTest>
 

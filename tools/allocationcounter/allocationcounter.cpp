@@ -1,4 +1,4 @@
-#include "allocationcounter.h"
+#include "tools/allocationcounter/allocationcounter.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "dopplersignal.h"
+#include "tools/probesim/dopplersignal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // "unplug", "plug", "fault <name> on|off" (names: shortparam split oversize lowrate err silence),
 // "quit".
 
-#include "probesimulator.h"
+#include "tools/probesim/probesimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

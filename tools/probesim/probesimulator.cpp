@@ -1,7 +1,7 @@
-#include "probesimulator.h"
+#include "tools/probesim/probesimulator.h"
 
-#include "registry.h"
-#include "standindevices.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/standindevices.h"
 
 #include <QDir>
 #include <QFile>

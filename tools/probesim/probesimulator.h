@@ -5,7 +5,7 @@
 // serial port and its audio input, whose samples it serves on a local socket; in Bluetooth mode it
 // is a paired device whose serial port "COM<n>" maps to the pseudo-terminal. GUI thread.
 
-#include "dopplersignal.h"
+#include "tools/probesim/dopplersignal.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

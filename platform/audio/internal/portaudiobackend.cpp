@@ -1,4 +1,4 @@
-#include "portaudiobackend.h"
+#include "platform/audio/internal/portaudiobackend.h"
 
 #include <portaudio.h>
 

@@ -2,7 +2,7 @@
 // The real back end: PortAudio. Handles map to PaStream pointers; the callback goes through a
 // small per-stream record so that the stream callback keeps this layer's signature.
 
-#include "audiobackend.h"
+#include "platform/audio/audiobackend.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "simulatedprobeinput.h"
+#include "platform/audio/internal/simulatedprobeinput.h"
 
-#include "standindevices.h"
+#include "platform/registry/standindevices.h"
 
 #include <QFile>
 

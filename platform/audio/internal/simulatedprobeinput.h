@@ -3,7 +3,7 @@
 // devices.ini names an audio input; a started stream reads interleaved 16-bit stereo from the
 // simulator's local socket, which paces it.
 
-#include "virtualaudiodevice.h"
+#include "platform/audio/virtualaudiodevice.h"
 
 class SimulatedProbeInput final : public VirtualAudioDevice {
 public:

@@ -1,4 +1,4 @@
-#include "standinaudiobackend.h"
+#include "platform/audio/internal/standinaudiobackend.h"
 
 #include <algorithm>
 

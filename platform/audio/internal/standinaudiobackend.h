@@ -2,8 +2,8 @@
 // The audio back end of machines without the probe's sound card: its devices are the virtual
 // devices added through AudioSystem::addVirtualDevice, listed under audioHostApiName().
 
-#include "audiobackend.h"
-#include "virtualaudiodevice.h"
+#include "platform/audio/audiobackend.h"
+#include "platform/audio/virtualaudiodevice.h"
 
 #include <atomic>
 #include <map>

@@ -1,4 +1,4 @@
-#include "internal/sqlcipheroptions.h"
+#include "platform/sqlcipher/internal/sqlcipheroptions.h"
 
 SqlCipherOptions SqlCipherOptions::parse(const QString& text)
 {

@@ -1,6 +1,6 @@
-#include "internal/sqlcipherresult.h"
+#include "platform/sqlcipher/internal/sqlcipherresult.h"
 
-#include "sqlcipherdriver.h"
+#include "platform/sqlcipher/sqlcipherdriver.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // The audio owner: counted initialisations, refresh refused while a stream runs, and stream
 // handles that a refresh closed.
 
-#include "audiobackend.h"
-#include "virtualaudiodevice.h"
+#include "platform/audio/audiobackend.h"
+#include "platform/audio/virtualaudiodevice.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The registry read from its text file, and the stand-in platform's device list.
 
-#include "registry.h"
-#include "serialports.h"
-#include "standindevices.h"
+#include "platform/registry/registry.h"
+#include "platform/serial/serialports.h"
+#include "platform/registry/standindevices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "sqlcipherdriver.h"
+#include "platform/sqlcipher/sqlcipherdriver.h"
 
 #include <QFile>
 #include <QProcess>

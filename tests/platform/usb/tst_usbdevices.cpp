@@ -1,7 +1,7 @@
 // USB presence: the stand-in platform's devices alongside libusb's list.
 
-#include "standindevices.h"
-#include "usbdevices.h"
+#include "platform/registry/standindevices.h"
+#include "platform/usb/usbdevices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
