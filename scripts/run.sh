@@ -27,6 +27,9 @@ if [ "${PELORIAN_AUDIO_BACKEND:-}" != portaudio ]; then
   simulator_pid=$SIMULATOR_PID
   exec {simulator_in}>&"${SIMULATOR[1]}" {simulator_out}<&"${SIMULATOR[0]}"
   trap stop_simulator EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
   if ! read -r -t 10 ready <&"$simulator_out" || [ "$ready" != READY ]; then
     echo "run.sh: the simulated probe did not start" >&2
     exit 1

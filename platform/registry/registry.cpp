@@ -13,15 +13,40 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString kRoot = QStringLiteral("HKEY_LOCAL_MACHINE\\");
 
 // A registry export of many paired devices stays far below this; a larger file is not read.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
-// A file changed this recently may change again within the file system's time resolution
-// without its size or time changing, so its bytes are compared too.
-constexpr qint64 kSettledMs = 2000;
+// File times move in coarse steps (a clock tick). A write after a read can keep size and time
+// alike only while the time read lies this close before the read; such a file is compared
+// byte for byte at the next query.
+constexpr qint64 kTimeStepNs = 100'000'000;
+
+// Size and modification time; every query asks, so this is one system call and no time zones.
+struct Stamp {
+    bool isFile = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;  // since the epoch
+};
+
+Stamp stampOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat s;
+    if (::stat(QFile::encodeName(path).constData(), &s) != 0)
+        return {};
+    return {S_ISREG(s.st_mode), qint64(s.st_size), qint64(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec};
+#else
+    const QFileInfo info(path);
+    return {info.isFile(), info.size(), info.lastModified().toMSecsSinceEpoch() * 1'000'000};
+#endif
+}
 
 QString normalised(QString path)
 {
@@ -104,8 +129,8 @@ std::shared_ptr<const Tree> parse(const QByteArray& bytes)
 struct Cache {
     QMutex mutex;
     QString path;
-    qint64 size = -1;
-    QDateTime modified;
+    Stamp stamp;  // as seen just before the bytes were read
+    qint64 readAtNs = 0;
     QByteArray bytes;
     std::shared_ptr<const Tree> tree;
 };
@@ -122,19 +147,19 @@ std::shared_ptr<const Tree> load()
     const QString path = Registry::filePath();
     if (path.isEmpty())
         return nullptr;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const Stamp stamp = stampOf(path);
+    if (!stamp.isFile)
         return nullptr;
-    if (info.size() > kMaxFileBytes) {
+    if (stamp.size > kMaxFileBytes) {
         logStandInOnce(QStringLiteral("Registry file %1 not read: larger than %2 bytes").arg(path).arg(kMaxFileBytes));
         return nullptr;
     }
     Cache& c = cache();
     QMutexLocker lock(&c.mutex);
-    const QDateTime modified = info.lastModified();
-    const bool settled = modified.msecsTo(QDateTime::currentDateTime()) > kSettledMs;
-    if (c.tree && settled && c.path == path && c.size == info.size() && c.modified == modified)
+    const bool settled = c.readAtNs - c.stamp.modifiedNs > kTimeStepNs;
+    if (c.tree && settled && c.path == path && c.stamp.size == stamp.size && c.stamp.modifiedNs == stamp.modifiedNs)
         return c.tree;
+    const qint64 readAtNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
@@ -146,8 +171,8 @@ std::shared_ptr<const Tree> load()
         c.bytes = bytes;
     }
     c.path = path;
-    c.size = info.size();
-    c.modified = modified;
+    c.stamp = stamp;
+    c.readAtNs = readAtNs;
     return c.tree;
 }
 

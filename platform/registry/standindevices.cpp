@@ -52,30 +52,49 @@ QString standInPlatformDirectory()
     return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("pelorian-platform"));
 }
 
-QString standInFolderRefusal(const QString& dir)
+namespace {
+
+// One look at the folder: false when it is missing; otherwise *refusal says why it cannot be
+// trusted, or is empty.
+bool inspectFolder(const QString& dir, QString* refusal)
 {
+    refusal->clear();
 #ifdef Q_OS_UNIX
     struct stat s;
     if (::stat(QFile::encodeName(dir).constData(), &s) != 0)
-        return QString();
+        return false;
     if (!S_ISDIR(s.st_mode))
-        return QStringLiteral("it is not a folder");
-    if (s.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to another user (uid %1)").arg(s.st_uid);
-    if (s.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("others may write to it (mode %1)").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    return QString();
+        *refusal = QStringLiteral("it is not a folder");
+    else if (s.st_uid != ::geteuid())
+        *refusal = QStringLiteral("it belongs to another user (uid %1)").arg(s.st_uid);
+    else if (s.st_mode & (S_IWGRP | S_IWOTH))
+        *refusal = QStringLiteral("others may write to it (mode %1)").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return true;
 #else
     // The user's data folder is the user's own; the file system's access lists are not asked.
-    return QFileInfo(dir).exists() && !QFileInfo(dir).isDir() ? QStringLiteral("it is not a folder") : QString();
+    const QFileInfo info(dir);
+    if (!info.exists())
+        return false;
+    if (!info.isDir())
+        *refusal = QStringLiteral("it is not a folder");
+    return true;
 #endif
+}
+
+}  // namespace
+
+QString standInFolderRefusal(const QString& dir)
+{
+    QString refusal;
+    inspectFolder(dir, &refusal);
+    return refusal;
 }
 
 bool isTrustedStandInFolder(const QString& dir)
 {
-    if (!QFileInfo(dir).exists())
+    QString refusal;
+    if (!inspectFolder(dir, &refusal))
         return false;
-    const QString refusal = standInFolderRefusal(dir);
     if (refusal.isEmpty())
         return true;
     logStandInOnce(QStringLiteral("Stand-in platform folder %1 not used: %2").arg(dir, refusal));

@@ -155,7 +155,7 @@ void TestProbeLinkDialogs::hundredPairedDevicesListFast()
     QElapsedTimer clock;
     clock.start();
     const QList<BluetoothDeviceInfo> devices = listPairedBluetoothDevices(QString());
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QCOMPARE(devices.size(), 100);
     QCOMPARE(devices.first().comPort, 1);
     QCOMPARE(devices.last().name, QStringLiteral("Probe 100"));

@@ -2,7 +2,7 @@
 // Prints "READY <terminal>" once registered ("READY" alone for the original probe, which has no
 // terminal); reads control lines on standard input:
 // "unplug", "plug", "fault <name> on|off" (names: shortparam split oversize lowrate err silence),
-// "quit".
+// "quit". Interrupted or terminated, it also unplugs before it ends, so no stale probe stays listed.
 
 #include "tools/probesim/probesimulator.h"
 
@@ -12,10 +12,21 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// Only write() is safe here; the event loop reads the pipe and quits.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
 
 bool* faultNamed(ProbeSimulator::Faults& f, const QString& name)
 {
@@ -76,6 +87,14 @@ int main(int argc, char** argv)
     }
     ready();
     std::fflush(stdout);
+
+    std::unique_ptr<QSocketNotifier> signalled;
+    if (::pipe(g_signalPipe) == 0) {
+        signalled = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalled.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, onSignal);
+    }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QTextStream in(stdin);
