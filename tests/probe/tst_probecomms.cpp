@@ -85,7 +85,10 @@ void TestProbeComms::init()
     QVERIFY(m_pty->isValid());
     m_comms = std::make_unique<ProbeComms>(std::make_shared<QSerialPort>());
     m_comms->setMode(ProbeMode::CommandMode);
-    QVERIFY(m_comms->openSerialPort(settingsFor(m_pty->devicePath())));
+    QSignalSpy message(m_comms.get(), &ProbeComms::portMsg);
+    QVERIFY2(m_comms->openSerialPort(settingsFor(m_pty->devicePath())),
+             qPrintable(m_pty->devicePath() + QStringLiteral(": ")
+                        + (message.isEmpty() ? QString() : message.last().first().toString())));
 }
 
 void TestProbeComms::cleanup()
