@@ -172,6 +172,10 @@ void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects()
     Probe probe(0);
     probe.changeMode(mode == int(ProbeSimulator::Mode::ORIG) ? OperationMode::ORIG : OperationMode::USB);
     QCOMPARE(probe.initialiseProbeAuto(), 1);
+    // Only the original probe's codec plays as well as records.
+    const bool duplex = mode == int(ProbeSimulator::Mode::ORIG);
+    QVERIFY(probe.isAudioDeviceConnected(QStringLiteral("usb audio"), true) == duplex);
+    QVERIFY(probe.isAudioDeviceConnected(QStringLiteral("CODEC"), false) == duplex);
     QSignalSpy status(&probe, &Probe::portStatusChanged);
     connect(&probe, &Probe::portStatusChanged, &probe, [&probe](bool up) {
         if (!up)
@@ -181,6 +185,7 @@ void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects()
     QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 8000);
     QCOMPARE(status.first().first().toBool(), false);
     QVERIFY(!probe.isConnected());
+    QVERIFY(!probe.isAudioDeviceConnected(QStringLiteral("CODEC"), false));
 
     sim->plug();
     QTRY_VERIFY_WITH_TIMEOUT(probe.isConnected(), 10000);
@@ -269,6 +274,7 @@ void TestProbeLinkEndToEnd::bluetoothUnplugAndReconnect()
     QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 8000);
     QCOMPARE(status.first().first().toBool(), false);
     QVERIFY(!probe.isConnected());
+    QVERIFY(!probe.isAudioDeviceConnected(QStringLiteral("CODEC"), false));
     QTimer::singleShot(300, sim.get(), [&sim] { sim->plug(); });
     probe.attemptReconnection();
     QVERIFY(probe.isConnected());
@@ -358,6 +364,7 @@ void TestProbeLinkEndToEnd::bluetoothLowDataRateCountsAsLost()
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toBool(), false);
     QVERIFY(!probe.isConnected());
+    QVERIFY(!probe.isAudioDeviceConnected(QStringLiteral("CODEC"), false));
 }
 
 QTEST_MAIN(TestProbeLinkEndToEnd)
