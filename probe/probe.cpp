@@ -543,7 +543,7 @@ bool Probe::initialiseProbe(int index)
         if (!m_connected && !m_awaitingBTSettings) {
             // The settings come first; success is reported once the port is open.
             m_awaitingBTSettings = true;
-            m_probelink->on_btnBT_Config_clicked();
+            m_probelink->settingsDialog()->showSettings();
             m_probelink->BTconnected(false);
             return false;
         }
