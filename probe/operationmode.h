@@ -9,9 +9,9 @@
 
 /// The probe set-up in use.
 enum class OperationMode : int {
-    USB = 0,   // USB audio codec (input) plus a USB serial command port, 32000 Hz
-    BT = 1,    // one Bluetooth serial link carrying commands and audio, 16000 Hz
-    ORIG = 2,  // original probe: USB audio codec with input and output, no command link, 32000 Hz
+    USB = 0,  // USB audio codec (input) plus a USB serial command port, 32000 Hz
+    BT = 1,   // one Bluetooth serial link carrying commands and audio, 16000 Hz
+    ORIG = 2, // original probe: USB audio codec with input and output, no command link, 32000 Hz
 };
 Q_DECLARE_METATYPE(OperationMode)
 
@@ -19,5 +19,4 @@ Q_DECLARE_METATYPE(OperationMode)
 /// channel 2 Q). Runs on the audio thread in USB and original mode, in the GUI thread in Bluetooth
 /// mode. The arrays are only valid during the call.
 using OnInputReceivedFunction = void (*)(const std::vector<std::int16_t>& channel1,
-                                         const std::vector<std::int16_t>& channel2,
-                                         void* userData);
+                                         const std::vector<std::int16_t>& channel2, void* userData);

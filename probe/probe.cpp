@@ -78,7 +78,8 @@ QString besideProgram(const QByteArray& batchFile)
 
 }  // namespace
 
-Probe::Probe(int mode, QObject* parent, Prompter& prompter) : QIODevice(parent)
+Probe::Probe(int mode, QObject* parent, Prompter& prompter)
+    : QIODevice(parent)
 {
     qRegisterMetaType<OperationMode>("OperationMode");
     qRegisterMetaType<SettingsDialog::Settings>("SettingsDialog::Settings");

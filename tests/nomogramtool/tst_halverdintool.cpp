@@ -58,10 +58,7 @@ private:
     int markerCount() const { return window->nomogram()->itemList(QwtPlotItem::Rtti_PlotMarker).size(); }
 
 private slots:
-    void initTestCase()
-    {
-        initPelorianResources();
-    }
+    void initTestCase() { initPelorianResources(); }
 
     void init()
     {
