@@ -241,7 +241,7 @@ bool Probe::isAudioDeviceConnected(QString name, bool input)
             return true;
     const StandInDevices standIn = StandInDevices::load();
     return !standIn.audioInputName.isEmpty() && (input || standIn.audioDuplex)
-           && nameMatches(standIn.audioInputName, name);
+        && nameMatches(standIn.audioInputName, name);
 }
 
 void Probe::ShowDeviceDetails(bool mode)

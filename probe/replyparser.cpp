@@ -115,7 +115,8 @@ QByteArray ReplyParser::maskedForConsole(const QByteArray& reply)
 {
     // Two status records can arrive in one read (the GUI thread was busy): every one is masked.
     QByteArray masked = reply;
-    for (int record = masked.indexOf("param:"); record >= 0; record = masked.indexOf("param:", record + 1)) {
+    for (int record = masked.indexOf("param:"); record >= 0;
+         record = masked.indexOf("param:", record + 1)) {
         int lineEnd = record;
         while (lineEnd < masked.size() && masked[lineEnd] != '\r' && masked[lineEnd] != '\n')
             ++lineEnd;

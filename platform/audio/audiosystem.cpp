@@ -16,7 +16,7 @@ struct Owner {
     std::unique_ptr<AudioBackend> backend;
     StandInAudioBackend* standIn = nullptr;  // when backend is the stand-in
     std::vector<std::shared_ptr<VirtualAudioDevice>> virtualDevices;
-    std::shared_ptr<VirtualAudioDevice> simulatedProbe;  // none on Windows
+    std::shared_ptr<VirtualAudioDevice> simulatedProbe; // none on Windows
     int count = 0;
     std::uint64_t generation = 0;
 };

@@ -32,7 +32,7 @@ constexpr qint64 kTimeStepNs = 100'000'000;
 struct Stamp {
     bool isFile = false;
     qint64 size = 0;
-    qint64 modifiedNs = 0;  // since the epoch
+    qint64 modifiedNs = 0; // since the epoch
 };
 
 Stamp stampOf(const QString& path)
@@ -41,7 +41,8 @@ Stamp stampOf(const QString& path)
     struct stat s;
     if (::stat(QFile::encodeName(path).constData(), &s) != 0)
         return {};
-    return {S_ISREG(s.st_mode), qint64(s.st_size), qint64(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec};
+    return {S_ISREG(s.st_mode), qint64(s.st_size),
+            qint64(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec};
 #else
     const QFileInfo info(path);
     return {info.isFile(), info.size(), info.lastModified().toMSecsSinceEpoch() * 1'000'000};
@@ -79,9 +80,9 @@ QString unquoted(const QString& text)
 // The parsed file, indexed so that each query costs a look-up: listing n paired devices asks
 // about every device's keys once per device.
 struct Tree {
-    QHash<QString, QMap<QString, QString>> values;  // by folded key path; the first value wins
-    QHash<QString, QStringList> children;           // by folded key path, in order of appearance
-    QHash<QString, bool> exists;                    // every key and every key above one
+    QHash<QString, QMap<QString, QString>> values; // by folded key path; the first value wins
+    QHash<QString, QStringList> children;          // by folded key path, in order of appearance
+    QHash<QString, bool> exists;                   // every key and every key above one
 
     void addKey(const QString& path)
     {
@@ -103,7 +104,7 @@ std::shared_ptr<const Tree> parse(const QByteArray& bytes)
     auto tree = std::make_shared<Tree>();
     QTextStream in(bytes);
     in.setCodec("UTF-8");
-    QString current;  // folded path of the last header; empty before the first
+    QString current; // folded path of the last header; empty before the first
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -129,7 +130,7 @@ std::shared_ptr<const Tree> parse(const QByteArray& bytes)
 struct Cache {
     QMutex mutex;
     QString path;
-    Stamp stamp;  // as seen just before the bytes were read
+    Stamp stamp; // as seen just before the bytes were read
     qint64 readAtNs = 0;
     QByteArray bytes;
     std::shared_ptr<const Tree> tree;
@@ -151,13 +152,16 @@ std::shared_ptr<const Tree> load()
     if (!stamp.isFile)
         return nullptr;
     if (stamp.size > kMaxFileBytes) {
-        logStandInOnce(QStringLiteral("Registry file %1 not read: larger than %2 bytes").arg(path).arg(kMaxFileBytes));
+        logStandInOnce(QStringLiteral("Registry file %1 not read: larger than %2 bytes")
+                           .arg(path)
+                           .arg(kMaxFileBytes));
         return nullptr;
     }
     Cache& c = cache();
     QMutexLocker lock(&c.mutex);
     const bool settled = c.readAtNs - c.stamp.modifiedNs > kTimeStepNs;
-    if (c.tree && settled && c.path == path && c.stamp.size == stamp.size && c.stamp.modifiedNs == stamp.modifiedNs)
+    if (c.tree && settled && c.path == path && c.stamp.size == stamp.size
+        && c.stamp.modifiedNs == stamp.modifiedNs)
         return c.tree;
     const qint64 readAtNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     QFile file(path);
@@ -230,7 +234,8 @@ QString devicePathForPort(const QString& comName)
     const auto tree = load();
     if (!tree)
         return QString();
-    const QMap<QString, QString> map = tree->values.value(folded(QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM")));
+    const QMap<QString, QString> map = tree->values.value(
+        folded(QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM")));
     for (auto it = map.begin(); it != map.end(); ++it)
         if (it.value().compare(comName, Qt::CaseInsensitive) == 0)
             return it.key();

@@ -23,7 +23,8 @@ namespace {
 QString defaultBase()
 {
 #ifdef Q_OS_WIN
-    static const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    static const QString base = QStandardPaths::writableLocation(
+        QStandardPaths::GenericDataLocation);
 #else
     static const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #endif
@@ -41,7 +42,7 @@ bool makePrivateFolder(const QString& dir)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 QString standInPlatformDirectory()
 {
@@ -68,7 +69,8 @@ bool inspectFolder(const QString& dir, QString* refusal)
     else if (s.st_uid != ::geteuid())
         *refusal = QStringLiteral("it belongs to another user (uid %1)").arg(s.st_uid);
     else if (s.st_mode & (S_IWGRP | S_IWOTH))
-        *refusal = QStringLiteral("others may write to it (mode %1)").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        *refusal = QStringLiteral("others may write to it (mode %1)")
+                       .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return true;
 #else
     // The user's data folder is the user's own; the file system's access lists are not asked.
@@ -81,7 +83,7 @@ bool inspectFolder(const QString& dir, QString* refusal)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 QString standInFolderRefusal(const QString& dir)
 {
@@ -139,7 +141,8 @@ StandInDevices StandInDevices::load()
     if (path.isEmpty() || !info.isFile())
         return d;
     if (info.size() > kMaxFileBytes) {
-        logStandInOnce(QStringLiteral("%1 not read: larger than %2 bytes").arg(path).arg(kMaxFileBytes));
+        logStandInOnce(
+            QStringLiteral("%1 not read: larger than %2 bytes").arg(path).arg(kMaxFileBytes));
         return d;
     }
     QSettings ini(path, QSettings::IniFormat);
@@ -209,5 +212,6 @@ bool StandInDevices::save() const
             return false;
     }
     // rename() replaces the old file in one step, so a reader never sees half a file.
-    return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+    return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData())
+        == 0;
 }

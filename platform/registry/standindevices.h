@@ -21,7 +21,8 @@ QString standInFolderRefusal(const QString& dir);
 bool isTrustedStandInFolder(const QString& dir);
 
 /// The path of a file in the stand-in platform's folder; empty when the folder is refused, or
-/// is missing and create is false. With create, a missing folder is made, writable by the user alone.
+/// is missing and create is false. With create, a missing folder is made, writable by the user
+/// alone.
 QString standInPlatformFile(const QString& name, bool create = false);
 
 /// Logs a warning about the stand-in's files once per process (the checks run at every query).
@@ -48,7 +49,7 @@ struct StandInDevices {
     QString audioInputName;    // empty: no audio input attached
     QString audioSocketPath;   // local socket delivering interleaved 16-bit stereo
     double audioSampleRate = 0.0;
-    bool audioDuplex = false;  // the codec also plays (two output channels)
+    bool audioDuplex = false; // the codec also plays (two output channels)
 
     /// The attached devices now; nothing when devices.ini is missing, unreadable, refused or larger
     /// than kMaxFileBytes. At most kMaxListed devices of each kind are read.

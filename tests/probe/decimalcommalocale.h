@@ -40,8 +40,9 @@ inline bool activate(QString* why)
         QProcess localedef;
         // -c: the other categories are left undefined on purpose; only numbers matter here.
         localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-c"), QStringLiteral("-i"), source.fileName(), QStringLiteral("-f"),
-                         QStringLiteral("UTF-8"), built->filePath(QString::fromLatin1(kName))});
+                        {QStringLiteral("-c"), QStringLiteral("-i"), source.fileName(),
+                         QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                         built->filePath(QString::fromLatin1(kName))});
         if (!localedef.waitForFinished(120000)) {
             *why = QStringLiteral("localedef could not run: ") + localedef.errorString();
             return false;
@@ -50,7 +51,8 @@ inline bool activate(QString* why)
     }
     if (std::setlocale(LC_NUMERIC, kName) && numbersUseComma())
         return true;
-    *why = QStringLiteral("no %1 locale here, and localedef could not build one (package locales missing?)")
+    *why = QStringLiteral(
+               "no %1 locale here, and localedef could not build one (package locales missing?)")
                .arg(QString::fromLatin1(kName));
     return false;
 }
@@ -73,4 +75,4 @@ inline QString use(bool decimalComma)
     return QString();
 }
 
-}  // namespace DecimalCommaLocale
+} // namespace DecimalCommaLocale

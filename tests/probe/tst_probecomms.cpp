@@ -2,12 +2,12 @@
 // replies in command mode, data-rate watch, console and frequency sweep. Everything runs twice: in
 // the C locale and with the user's decimal separator a comma.
 
+#include "platform/registry/standindevices.h"
 #include "probe/console.h"
 #include "probe/freqcalibdialog.h"
 #include "probe/probecomms.h"
 #include "tests/probe/decimalcommalocale.h"
 #include "tests/probe/pseudoterminal.h"
-#include "platform/registry/standindevices.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -142,23 +142,49 @@ void TestProbeComms::commandEncoding()
         {"pm8", [](ProbeComms& c) { return c.setMatchLevel(8); }},
         {"fc5.3", [](ProbeComms& c) { return c.setFrequency(5.3); }},
         {"fc100.5", [](ProbeComms& c) { return c.setFrequency(100.5); }},
-        {"fcnan", [](ProbeComms& c) { return c.setFrequency(std::numeric_limits<double>::quiet_NaN()); }},
+        {"fcnan",
+         [](ProbeComms& c) { return c.setFrequency(std::numeric_limits<double>::quiet_NaN()); }},
         {"xt0", [](ProbeComms& c) { return c.setTimeout(0); }},
         {"xt1e10", [](ProbeComms& c) { return c.setTimeout(1e10); }},
         {"fr5", [](ProbeComms& c) { return c.setRefFrequency(5); }},
         {"fr4.0625", [](ProbeComms& c) { return c.setRefFrequency(4.0625); }},
         {"fc-0.5", [](ProbeComms& c) { return c.setFrequency(-0.5); }},
-        {"pt_on", [](ProbeComms& c) { c.turnON(ControlMode::TransceiverOn); return true; }},
-        {"pt_off", [](ProbeComms& c) { c.turnON(ControlMode::TransceiverOff); return true; }},
-        {"pt_touch", [](ProbeComms& c) { c.turnON(ControlMode::TouchControl); return c.getCopyofParams().controlMode == ControlMode::TouchControl; }},
-        {"fe_on", [](ProbeComms& c) { c.turnONClock(true); return c.getCopyofParams().clockOn; }},
-        {"bp_off", [](ProbeComms& c) { c.setBTPower(false); return true; }},
-        {"u", [](ProbeComms& c) { c.updateTime(QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5))); return true; }},
+        {"pt_on",
+         [](ProbeComms& c) {
+             c.turnON(ControlMode::TransceiverOn);
+             return true;
+         }},
+        {"pt_off",
+         [](ProbeComms& c) {
+             c.turnON(ControlMode::TransceiverOff);
+             return true;
+         }},
+        {"pt_touch",
+         [](ProbeComms& c) {
+             c.turnON(ControlMode::TouchControl);
+             return c.getCopyofParams().controlMode == ControlMode::TouchControl;
+         }},
+        {"fe_on",
+         [](ProbeComms& c) {
+             c.turnONClock(true);
+             return c.getCopyofParams().clockOn;
+         }},
+        {"bp_off",
+         [](ProbeComms& c) {
+             c.setBTPower(false);
+             return true;
+         }},
+        {"u",
+         [](ProbeComms& c) {
+             c.updateTime(QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5)));
+             return true;
+         }},
         {"bclose", [](ProbeComms& c) { return c.disconnectBT(); }},
         {"bname", [](ProbeComms& c) { return c.setBTname(QStringLiteral("Probe 7")); }},
         {"bname_cr", [](ProbeComms& c) { return c.setBTname(QStringLiteral("Probe\r7")); }},
         {"sendcmd_lf", [](ProbeComms& c) { return c.sendCmd("xz", QStringLiteral("a\nb")); }},
-        {"sendcmd_long", [](ProbeComms& c) { return c.sendCmd("xz", QString(300, QLatin1Char('a'))); }},
+        {"sendcmd_long",
+         [](ProbeComms& c) { return c.sendCmd("xz", QString(300, QLatin1Char('a'))); }},
         {"sendcmd_int", [](ProbeComms& c) { return c.sendCmd("xz", 42); }},
     };
     const CParameters before = m_comms->getCopyofParams();

@@ -148,8 +148,9 @@ void TestProbeLinkDialogs::hundredPairedDevicesListFast()
     QString registry;
     for (int n = 1; n <= 100; ++n) {
         const QString address = QStringLiteral("001A7DDA%1").arg(n, 4, 10, QLatin1Char('0'));
-        registry += deviceKeys(address, QStringLiteral("Probe %1").arg(n), "BTHENUM\\\\Dev_" + address)
-                    + serviceKey(kService, address, QStringLiteral("COM%1").arg(n));
+        registry += deviceKeys(address, QStringLiteral("Probe %1").arg(n),
+                               "BTHENUM\\\\Dev_" + address)
+            + serviceKey(kService, address, QStringLiteral("COM%1").arg(n));
     }
     writeRegistry(registry);
     QElapsedTimer clock;

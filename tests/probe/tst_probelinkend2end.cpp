@@ -159,7 +159,7 @@ void TestProbeLinkEndToEnd::usbAudioArrivesInWholeBlocks()
 
 void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects_data()
 {
-    QTest::addColumn<int>("mode");  // ProbeSimulator::Mode
+    QTest::addColumn<int>("mode"); // ProbeSimulator::Mode
     QTest::newRow("usb") << int(ProbeSimulator::Mode::USB);
     QTest::newRow("original_probe_codec_only") << int(ProbeSimulator::Mode::ORIG);
 }
@@ -170,7 +170,8 @@ void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects()
     auto sim = startSimulator(ProbeSimulator::Mode(mode));
     QVERIFY(sim);
     Probe probe(0);
-    probe.changeMode(mode == int(ProbeSimulator::Mode::ORIG) ? OperationMode::ORIG : OperationMode::USB);
+    probe.changeMode(mode == int(ProbeSimulator::Mode::ORIG) ? OperationMode::ORIG
+                                                             : OperationMode::USB);
     QCOMPARE(probe.initialiseProbeAuto(), 1);
     // Only the original probe's codec plays as well as records.
     const bool duplex = mode == int(ProbeSimulator::Mode::ORIG);

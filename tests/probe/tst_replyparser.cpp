@@ -171,9 +171,12 @@ void TestReplyParser::readingRecords_data()
     QTest::newRow("f_carrier") << QByteArray("fc 5.25") << 0 << 0 << 0 << 0 << 5.25 << 0.0;
     QTest::newRow("f_reference") << QByteArray("fr 5.25") << 0 << 0 << 0 << 0 << 0.0 << 5.25;
     QTest::newRow("f_other") << QByteArray("fx 5.25") << 0 << 0 << 0 << 0 << 0.0 << 0.0;
-    QTest::newRow("f_blanks_before") << QByteArray("fc   21.2\r\n") << 0 << 0 << 0 << 0 << 21.2 << 0.0;
-    QTest::newRow("f_trailing_text") << QByteArray("fr 5.125MHz") << 0 << 0 << 0 << 0 << 0.0 << 5.125;
-    QTest::newRow("f_comma_is_not_a_point") << QByteArray("fc 5,25") << 0 << 0 << 0 << 0 << 5.0 << 0.0;
+    QTest::newRow("f_blanks_before")
+        << QByteArray("fc   21.2\r\n") << 0 << 0 << 0 << 0 << 21.2 << 0.0;
+    QTest::newRow("f_trailing_text")
+        << QByteArray("fr 5.125MHz") << 0 << 0 << 0 << 0 << 0.0 << 5.125;
+    QTest::newRow("f_comma_is_not_a_point")
+        << QByteArray("fc 5,25") << 0 << 0 << 0 << 0 << 5.0 << 0.0;
     QTest::newRow("f_no_number") << QByteArray("fc MHz") << 0 << 0 << 0 << 0 << 0.0 << 0.0;
 }
 
@@ -244,7 +247,8 @@ void TestReplyParser::passwordIsMaskedForTheConsole()
     QByteArray expected = reply;
     expected.replace("hunter2", "*******");
     QCOMPARE(ReplyParser::maskedForConsole(reply), expected);
-    // A settings dump is shown once more: every status record in the same reply stays masked there too.
+    // A settings dump is shown once more: every status record in the same reply stays masked there
+    // too.
     CParameters p;
     const ReplyParser::Outcome out = ReplyParser::parse("x\n*** Settings ***\n" + reply, p);
     QVERIFY(out.consoleText.contains("*** Settings ***"));

@@ -64,11 +64,15 @@ void TestSimulatedMeasurement::measuresTheSimulatorsSettings_data()
     QTest::addColumn<double>("heartRate");
     QTest::addColumn<double>("systolic");
     QTest::addColumn<double>("diastolic");
-    QTest::newRow("defaults_140bpm_ri_0.60") << ProbeSimulator::Mode::USB << 140.0 << 1200.0 << 480.0;
+    QTest::newRow("defaults_140bpm_ri_0.60")
+        << ProbeSimulator::Mode::USB << 140.0 << 1200.0 << 480.0;
     QTest::newRow("slow_120bpm_ri_0.75") << ProbeSimulator::Mode::USB << 120.0 << 1600.0 << 400.0;
-    QTest::newRow("fast_160bpm_high_diastole_ri_0.40") << ProbeSimulator::Mode::USB << 160.0 << 1800.0 << 1080.0;
-    QTest::newRow("original_probe_140bpm_ri_0.60") << ProbeSimulator::Mode::ORIG << 140.0 << 1200.0 << 480.0;
-    QTest::newRow("original_probe_120bpm_ri_0.75") << ProbeSimulator::Mode::ORIG << 120.0 << 1600.0 << 400.0;
+    QTest::newRow("fast_160bpm_high_diastole_ri_0.40")
+        << ProbeSimulator::Mode::USB << 160.0 << 1800.0 << 1080.0;
+    QTest::newRow("original_probe_140bpm_ri_0.60")
+        << ProbeSimulator::Mode::ORIG << 140.0 << 1200.0 << 480.0;
+    QTest::newRow("original_probe_120bpm_ri_0.75")
+        << ProbeSimulator::Mode::ORIG << 120.0 << 1600.0 << 400.0;
 }
 
 void TestSimulatedMeasurement::measuresTheSimulatorsSettings()
@@ -86,7 +90,8 @@ void TestSimulatedMeasurement::measuresTheSimulatorsSettings()
     QVERIFY(simulator.plug());
 
     Probe* probe = manager->probe();
-    const OperationMode probeMode = mode == ProbeSimulator::Mode::ORIG ? OperationMode::ORIG : OperationMode::USB;
+    const OperationMode probeMode = mode == ProbeSimulator::Mode::ORIG ? OperationMode::ORIG
+                                                                       : OperationMode::USB;
     QSignalSpy connected(probe, &Probe::probeConnected);
     probe->changeMode(probeMode);
     QCOMPARE(probe->initialiseProbeAuto(), 1);

@@ -2,7 +2,8 @@
 // Prints "READY <terminal>" once registered ("READY" alone for the original probe, which has no
 // terminal); reads control lines on standard input:
 // "unplug", "plug", "fault <name> on|off" (names: shortparam split oversize lowrate err silence),
-// "quit". Interrupted or terminated, it also unplugs before it ends, so no stale probe stays listed.
+// "quit". Interrupted or terminated, it also unplugs before it ends, so no stale probe stays
+// listed.
 
 #include "tools/probesim/probesimulator.h"
 
@@ -47,7 +48,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated Doppler probe on a pseudo-terminal"));
     parser.addHelpOption();
-    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("usb, bt or orig (the original probe: a USB audio codec alone)"), QStringLiteral("mode"), QStringLiteral("usb"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("usb, bt or orig (the original probe: a USB audio codec alone)"),
+        QStringLiteral("mode"), QStringLiteral("usb"));
     const QCommandLineOption dir(QStringLiteral("platform-dir"), QStringLiteral("Stand-in platform folder"), QStringLiteral("dir"));
     const QCommandLineOption heart(QStringLiteral("heart-rate"), QStringLiteral("Beats per minute"), QStringLiteral("bpm"), QStringLiteral("140"));
     const QCommandLineOption systolic(QStringLiteral("systolic"), QStringLiteral("Systolic shift, Hz"), QStringLiteral("hz"), QStringLiteral("1200"));
@@ -79,10 +83,13 @@ int main(int argc, char** argv)
     }
     ProbeSimulator simulator(options);
     const auto ready = [&simulator] {
-        std::printf("%s\n", qPrintable(QStringLiteral("READY %1").arg(simulator.devicePath()).trimmed()));
+        std::printf("%s\n",
+                    qPrintable(QStringLiteral("READY %1").arg(simulator.devicePath()).trimmed()));
     };
     if (!simulator.plug()) {
-        std::fprintf(stderr, "probesim: cannot plug in: no pseudo-terminal, audio socket or usable stand-in folder\n");
+        std::fprintf(stderr,
+                     "probesim: cannot plug in: no pseudo-terminal, audio socket or usable "
+                     "stand-in folder\n");
         return 1;
     }
     ready();
@@ -91,7 +98,8 @@ int main(int argc, char** argv)
     std::unique_ptr<QSocketNotifier> signalled;
     if (::pipe(g_signalPipe) == 0) {
         signalled = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalled.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        QObject::connect(signalled.get(), &QSocketNotifier::activated, &app,
+                         &QCoreApplication::quit);
         for (int s : {SIGINT, SIGTERM, SIGHUP})
             std::signal(s, onSignal);
     }

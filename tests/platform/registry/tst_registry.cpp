@@ -32,7 +32,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QTemporaryDir m_runtime;  // the session's runtime folder (mode 0700, as the session makes it)
+    QTemporaryDir m_runtime; // the session's runtime folder (mode 0700, as the session makes it)
 };
 
 void TestRegistry::initTestCase()
@@ -131,9 +131,12 @@ void TestRegistry::rewriteOfTheSameSizeIsSeen()
     for (const char* port : {"COM7", "COM8", "COM7"}) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray("[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n\"/dev/pts/9\"=\"") + port + "\"\n");
+        file.write(
+            QByteArray("[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n\"/dev/pts/9\"=\"")
+            + port + "\"\n");
         file.close();
-        QCOMPARE(Registry::devicePathForPort(QString::fromLatin1(port)), QStringLiteral("/dev/pts/9"));
+        QCOMPARE(Registry::devicePathForPort(QString::fromLatin1(port)),
+                 QStringLiteral("/dev/pts/9"));
     }
     qunsetenv("PELORIAN_REGISTRY_INI");
 }
@@ -186,12 +189,14 @@ void TestRegistry::untrustedFolderIsNotRead_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("otherOwner");
-    QTest::addColumn<QString>("refusal");  // empty: trusted
+    QTest::addColumn<QString>("refusal"); // empty: trusted
     QTest::newRow("owner_only_0700") << 0700 << false << "";
     QTest::newRow("others_read_0755") << 0755 << false << "";
-    QTest::newRow("group_writable_0770") << 0770 << false << "others may write to it \\(mode 0770\\)";
+    QTest::newRow("group_writable_0770")
+        << 0770 << false << "others may write to it \\(mode 0770\\)";
     QTest::newRow("world_writable_0777") << 0777 << false << "others may write to it";
-    QTest::newRow("sticky_like_tmp_1777") << 01777 << false << "others may write to it \\(mode 1777\\)";
+    QTest::newRow("sticky_like_tmp_1777")
+        << 01777 << false << "others may write to it \\(mode 1777\\)";
     QTest::newRow("another_users_0700") << 0700 << true << "belongs to another user";
 }
 
@@ -210,7 +215,8 @@ void TestRegistry::untrustedFolderIsNotRead()
     devices.close();
     QFile registry(platform + QStringLiteral("/registry.ini"));
     QVERIFY(registry.open(QIODevice::WriteOnly));
-    registry.write("[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n\"/dev/pts/4\"=\"COM4\"\n");
+    registry.write(
+        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n\"/dev/pts/4\"=\"COM4\"\n");
     registry.close();
     QCOMPARE(::chmod(QFile::encodeName(platform).constData(), mode_t(mode)), 0);
     if (otherOwner && ::chown(QFile::encodeName(platform).constData(), 65534, 65534) != 0)
@@ -218,11 +224,14 @@ void TestRegistry::untrustedFolderIsNotRead()
     qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(platform));
     const bool trusted = refusal.isEmpty();
     if (!trusted)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Stand-in platform folder .*platform not used: .*" + refusal));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Stand-in platform folder .*platform not used: .*" + refusal));
     QCOMPARE(standInFolderRefusal(platform).isEmpty(), trusted);
     QCOMPARE(StandInDevices::load().usbDevices.size(), trusted ? 1 : 0);
     QCOMPARE(StandInDevices::load().audioInputName.isEmpty(), !trusted);
-    QCOMPARE(Registry::devicePathForPort(QStringLiteral("COM4")), trusted ? QStringLiteral("/dev/pts/4") : QString());
+    QCOMPARE(Registry::devicePathForPort(QStringLiteral("COM4")),
+             trusted ? QStringLiteral("/dev/pts/4") : QString());
     QCOMPARE(StandInDevices().save(), trusted);
     qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(m_dir.path()));
 }
