@@ -1,8 +1,10 @@
 #pragma once
 // Read-only access to HKEY_LOCAL_MACHINE. Here the tree comes from a text file in the layout of
 // a Windows .reg export: "[HKEY_LOCAL_MACHINE\Key\Path]" headers followed by "Name"="value"
-// lines. Its path is $PELORIAN_REGISTRY_INI, else registry.ini in the stand-in platform folder.
-// Subkeys enumerate in the order they first appear. GUI thread (any thread that owns no writer).
+// lines. Its path is $PELORIAN_REGISTRY_INI, else registry.ini in the stand-in platform folder;
+// either is read only from a folder of the user's own, and only up to 4 MiB. The file is parsed
+// once per change, so a query costs a look-up. Subkeys enumerate in the order they first appear.
+// Any thread.
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 // A test adds the rows in initTestCase_data() and calls use() with the row in init().
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
