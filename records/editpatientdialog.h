@@ -30,6 +30,8 @@ private slots:
     void on_dateEditDateOfBirth_editingFinished();
 
 private:
+    QString folderNumber() const;
+
     Ui::EditPatientDialog* ui;
     PatientDetails details;
 };
