@@ -62,7 +62,7 @@ void DatabaseExporter::on_combo_set_activated(const QString& text)
 int DatabaseExporter::riskClass(double ri, double g) const
 {
     // No measurement (RI 0, or not a number) is neither normal nor high.
-    if (!(ri > 0.0))
+    if (!isMeasuredRi(ri))
         return kNoMeasurementClass;
     const double weeks = std::floor(g);
     const double decimalWeeks = weeks + (g - weeks) * 10.0 / 7.0;
