@@ -154,10 +154,13 @@ class TestExamReport : public QObject
         return Word{QString(), -1, -1, -1, -1};
     }
 
-    static double pageWidthPts(const QString& pdf)
+    static double pageWidthPts(const QString& pdf) { return pageSizePts(pdf).width(); }
+
+    static QSizeF pageSizePts(const QString& pdf)
     {
         const QRegularExpression re("Page size:\\s+([\\d.]+) x ([\\d.]+)");
-        return re.match(run("pdfinfo", {pdf})).captured(1).toDouble();
+        const QRegularExpressionMatch m = re.match(run("pdfinfo", {pdf}));
+        return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
 
     /// Bounding box of the pixels near `colour` on the page rendered at `dpi`.
@@ -355,6 +358,52 @@ private slots:
             QVERIFY2(count >= 5, qPrintable(QString::number(count)));
         else
             QCOMPARE(count, 0);
+    }
+
+    // Realistic long names, a long operator and a long advice heading: every word stays on the
+    // page and clear of every other word, on a full page and on narrow (receipt) paper.
+    void longTextsStayApart_data()
+    {
+        QTest::addColumn<double>("widthMm");
+        QTest::newRow("a4") << 0.0;
+        QTest::newRow("130mm") << 130.0;
+        QTest::newRow("100mm") << 100.0;
+        QTest::newRow("80mm") << 80.0;
+    }
+    void longTextsStayApart()
+    {
+        QFETCH(double, widthMm);
+        ReportContents c = contents();
+        c.patient.folder = "MATERNITY WARD 7 FOLDER 2024-000123";
+        c.patient.name = "NOMVULA THANDEKA PRECIOUS";
+        c.patient.surname = "KHUMALO-DLAMINI-MTHEMBU";
+        c.patient.hprn = "HPRN-4471-2209-8812-0031";
+        c.examiner = "SISTER NOKUTHULA MAGDALENE VAN DER WESTHUIZEN";
+        c.probeSerial = "PELO-USB-2024-000017-REV-C";
+        c.recommendation.heading = "RI >= 0.70 (Unknown GA)";
+        c.recommendation.steps = QStringList{"Refer for specialist opinion!"};
+        const QString pdf = render(QString("long%1.pdf").arg(widthMm), widthMm, c);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const QSizeF page = pageSizePts(pdf);
+        const QList<Word> list = words(pdf);
+        const QString text = run("pdftotext", {pdf, "-"}).simplified();
+        for (const QString& part : {c.patient.name, c.patient.surname, c.examiner, c.patient.folder})
+            QVERIFY2(text.contains(part), qPrintable(part + " not printed whole"));
+
+        // Glyph boxes of neighbouring lines may touch; a real overprint covers far more.
+        const double slack = 1.0;
+        for (int i = 0; i < list.size(); ++i) {
+            const Word& a = list[i];
+            QVERIFY2(a.xMin >= 0 && a.yMin >= 0 && a.xMax <= page.width() && a.yMax <= page.height(),
+                     qPrintable(QString("%1 leaves the page").arg(a.text)));
+            for (int j = i + 1; j < list.size(); ++j) {
+                const Word& b = list[j];
+                const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                QVERIFY2(across <= slack || down <= slack, qPrintable(QString("%1 overlaps %2").arg(a.text, b.text)));
+            }
+        }
     }
 
     // An empty patient, a normal result and a gestational age outside 24 to 40 weeks;
