@@ -11,7 +11,7 @@ QStringList wrapToWidth(const QString& text, const QFontMetricsF& metrics, doubl
         return {text};
     QStringList lines;
     QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (metrics.horizontalAdvance(joined) <= width) {
             line = joined;
@@ -19,7 +19,17 @@ QStringList wrapToWidth(const QString& text, const QFontMetricsF& metrics, doubl
         }
         if (!line.isEmpty())
             lines << line;
-        line = metrics.elidedText(word, Qt::ElideRight, qMax(0.0, width));
+        // A word longer than a line is broken, after a hyphen where one falls in the line.
+        while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+            int fits = 1;
+            while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= width)
+                ++fits;
+            const int hyphen = word.lastIndexOf(QLatin1Char('-'), fits - 1);
+            const int cut = hyphen >= 0 ? hyphen + 1 : fits;
+            lines << word.left(cut);
+            word = word.mid(cut);
+        }
+        line = word;
     }
     if (!line.isEmpty() || lines.isEmpty())
         lines << line;

@@ -11,8 +11,9 @@
 class QFontMetricsF;
 class QPainter;
 
-/// `text` broken at spaces into lines no wider than `width`; a word wider than a line of its
-/// own is elided. Always at least one line.
+/// `text` broken at spaces into lines no wider than `width`; a word wider than a line is
+/// broken too, after a hyphen where one falls in the line, so nothing is lost. Text that fits
+/// comes back as it stands. Always at least one line; a single character may exceed `width`.
 QStringList wrapToWidth(const QString& text, const QFontMetricsF& metrics, double width);
 
 /// A small two-column table of texts drawn with one framing rectangle and no inner grid:

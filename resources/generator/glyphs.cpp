@@ -91,10 +91,11 @@ void floppy(QPainter& p, const QColor& colour, const QColor& detail)
     body.lineTo(10, 12);
     body.closeSubpath();
     fillPath(p, body, colour);
+    // The shutter stays inside the body's outline, which alone carries the shape.
     p.setBrush(detail);
-    p.drawRect(QRectF(19, 10, 22, 14));
+    p.drawRect(QRectF(19, 13, 22, 12));
     p.setBrush(colour);
-    p.drawRect(QRectF(33, 13, 5, 8));
+    p.drawRect(QRectF(33, 15, 5, 7));
     p.setBrush(detail);
     p.drawRoundedRect(QRectF(17, 33, 30, 17), 2, 2);
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -222,8 +223,9 @@ private slots:
     }
 
     // The command buttons' icons read against the face they sit on, at rest and while focused
-    // or pressed, in every preset: at least 3:1 (the usual floor for graphics) over most of
-    // the glyph, measured on the rendered button.
+    // or pressed, in every preset: the glyph's outline, which is what identifies it, stands
+    // out at least 3:1 (the usual floor for graphics). The face is read from the rendered
+    // button; the icon is drawn over it as the button draws it.
     void commandIconsStandOut_data()
     {
         QTest::addColumn<int>("palette");
@@ -262,28 +264,39 @@ private slots:
         button->setIconSize(QSize(48, 48));
         button->resize(96, 72);
         const QImage bare = button->grab().toImage();
-        button->setIcon(QIcon(":/images/" + icon));
-        const QImage shown = button->grab().toImage();
-        QCOMPARE(shown.size(), bare.size());
-
         const QColor face = bare.pixelColor(bare.width() / 2, bare.height() / 2);
         QCOMPARE(face, pressed ? style.selected : QColor(99, 123, 148));
-        int glyph = 0;
+        button->setIcon(QIcon(":/images/" + icon));
+        QVERIFY(button->grab().toImage() != bare);
+
+        const QImage glyph =
+            button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage drawn(glyph.size(), QImage::Format_RGB32);
+        drawn.fill(face);
+        QPainter(&drawn).drawImage(0, 0, glyph);
+        auto clear = [&glyph](int x, int y) {
+            return x < 0 || y < 0 || x >= glyph.width() || y >= glyph.height() || qAlpha(glyph.pixel(x, y)) <= 13;
+        };
+        // The outline: opaque pixels within two pixels of the clear background.
+        int rim = 0;
         int standingOut = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor before = bare.pixelColor(x, y);
-                const QColor after = shown.pixelColor(x, y);
-                if (qAbs(before.red() - after.red()) + qAbs(before.green() - after.green())
-                        + qAbs(before.blue() - after.blue()) < 24)
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (qAlpha(glyph.pixel(x, y)) < 242)
                     continue;
-                ++glyph;
-                standingOut += contrast(after, face) >= 3.0 ? 1 : 0;
+                bool edge = false;
+                for (int dy = -2; dy <= 2 && !edge; ++dy)
+                    for (int dx = -2; dx <= 2 && !edge; ++dx)
+                        edge = clear(x + dx, y + dy);
+                if (!edge)
+                    continue;
+                ++rim;
+                standingOut += contrast(drawn.pixelColor(x, y), face) >= 3.0 ? 1 : 0;
             }
         }
-        QVERIFY2(glyph > 300, qPrintable(QString::number(glyph)));
-        const double share = double(standingOut) / glyph;
-        QVERIFY2(share >= 0.75, qPrintable(QString("%1 of the glyph at 3:1").arg(share, 0, 'f', 2)));
+        QVERIFY2(rim > 40, qPrintable(QString::number(rim)));
+        const double share = double(standingOut) / rim;
+        QVERIFY2(share >= 0.95, qPrintable(QString("%1 of the outline at 3:1").arg(share, 0, 'f', 2)));
     }
 
     // The calendar drop-down of a date edit shows its arrow at 10 by 10 pixels.

@@ -477,7 +477,8 @@ private slots:
     void wrappedHeaderRowsShowEveryLine()
     {
         addFixture();
-        const QString path = makeExporter()->writeRegister(kFrom, kTo, "Gauteng", "Central", "Clinic", 0, true, false);
+        auto exporter = makeExporter();
+        const QString path = exporter->writeRegister(kFrom, kTo, "Gauteng", "Central", "Clinic", 0, true, false);
         RegisterWorkbookReader book(path);
         QVERIFY2(book.isValid(), qPrintable(book.error));
         QFont header(QStringLiteral("Carlito"));

@@ -387,9 +387,12 @@ private slots:
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
         const QSizeF page = pageSizePts(pdf);
         const QList<Word> list = words(pdf);
-        const QString text = run("pdftotext", {pdf, "-"}).simplified();
-        for (const QString& part : {c.patient.name, c.patient.surname, c.examiner, c.patient.folder})
-            QVERIFY2(text.contains(part), qPrintable(part + " not printed whole"));
+        // Wrapped or not, every character of the long values is printed (pdftotext joins a
+        // word broken after a hyphen, so blanks and hyphens are left out of the comparison).
+        const QRegularExpression gaps("[\\s-]");
+        const QString text = run("pdftotext", {pdf, "-"}).remove(gaps);
+        for (QString part : {c.patient.name, c.patient.surname, c.examiner, c.patient.folder, c.patient.hprn})
+            QVERIFY2(text.contains(part.remove(gaps)), qPrintable(part + " not printed whole"));
 
         // Glyph boxes of neighbouring lines may touch; a real overprint covers far more.
         const double slack = 1.0;

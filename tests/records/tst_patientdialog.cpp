@@ -409,7 +409,8 @@ private slots:
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes[0].title, QString("Patient exists!"));
         QCOMPARE(answerer.boxes[0].icon, QMessageBox::Question);
-        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("F1"));
+        // Yes shows the stored patient, folder as stored; No keeps the typed one.
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), useExisting ? storedFolder : QString("F1"));
 
         if (useExisting) {
             QCOMPARE(dialog->getPatientDetails().id, id);

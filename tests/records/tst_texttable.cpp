@@ -29,17 +29,36 @@ private slots:
         QCOMPARE(::wrapToWidth(text, metrics, metrics.horizontalAdvance(fitting)), lines);
     }
 
-    // A word wider than a whole line is shortened with an ellipsis, never drawn past the edge.
-    void longWordIsElided()
+    // A word wider than a whole line is broken, after a hyphen where it can be: a surname
+    // is printed whole, never cut short or drawn past the edge.
+    void longWordIsBroken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fitting");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("at_hyphens") << "KHUMALO-DLAMINI-MTHEMBU" << "KHUMALO-DLAMINI-MT"
+                                    << QStringList{"KHUMALO-DLAMINI-", "MTHEMBU"};
+        QTest::newRow("after_short_word") << "NO HPRN-4471-2209" << "HPRN-4471-22" << QStringList{"NO", "HPRN-4471-", "2209"};
+    }
+    void longWordIsBroken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fitting);
+        QFETCH(QStringList, lines);
+        const QFontMetricsF metrics(QFont(QStringLiteral("arial"), 10));
+        QCOMPARE(::wrapToWidth(text, metrics, metrics.horizontalAdvance(fitting)), lines);
+    }
+
+    void wordWithoutHyphenIsBrokenWhereItFills()
     {
         const QFontMetricsF metrics(QFont(QStringLiteral("arial"), 10));
-        const double width = metrics.horizontalAdvance(QStringLiteral("HPRN-4471"));
-        const QStringList lines = ::wrapToWidth(QStringLiteral("NO HPRN-4471-2209-8812"), metrics, width);
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("NO"));
-        QVERIFY(lines[1].startsWith(QStringLiteral("HPRN")));
-        QVERIFY(lines[1].endsWith(QChar(0x2026)));
-        QVERIFY(metrics.horizontalAdvance(lines[1]) <= width);
+        const QString word = QStringLiteral("PELOUSB2024000017REVC");
+        const double width = metrics.horizontalAdvance(word.left(8)) + 0.5;
+        const QStringList lines = ::wrapToWidth(word, metrics, width);
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.join(QString()), word);
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
     }
 };
 
