@@ -312,7 +312,7 @@ bool PatientDialog::savePatient()
         return true;
 
     if (details.id == DopplerDatabase::kInvalidId && !storedPatientWithFolder(*db, details.folder).isEmpty()) {
-        QMessageBox::warning(this, tr("Patient Add Failure"), tr("Patient with same folder name already exists"));
+        prompter.warning(this, tr("Patient Add Failure"), tr("Patient with same folder name already exists"));
         return false;
     }
     if (details.id == DopplerDatabase::kInvalidId) {

@@ -108,15 +108,15 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, folder);
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         dialog.show();
         auto* edit = dialog.findChild<QLineEdit*>("lineEditFolder");
         edit->clear();
         QTest::keyClicks(edit, typed);
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         dialog.accept();
         QCOMPARE(dialog.result(), int(folder == "F12" ? QDialog::Rejected : QDialog::Accepted));
-        QCOMPARE(answerer.boxes.size(), folder == "F12" ? 1 : 0);
+        QCOMPARE(prompter.calls.size(), folder == "F12" ? 1 : 0);
         QCOMPARE(dialog.getPatientDetails().folder, folder);
         QCOMPARE(dialog.getPatientDetails().name, QString("ANNA"));
     }
