@@ -19,6 +19,12 @@ private slots:
                                    << QStringList{"NOMVULA THANDEKA", "PRECIOUS"};
         QTest::newRow("one_word_a_line") << "AB CD EF" << "AB C" << QStringList{"AB", "CD", "EF"};
         QTest::newRow("empty") << "" << "X" << QStringList{""};
+        // A word wider than a whole line is broken, after a hyphen where it can be: a
+        // surname is printed whole, never cut short or drawn past the edge.
+        QTest::newRow("long_word_at_hyphens") << "KHUMALO-DLAMINI-MTHEMBU" << "KHUMALO-DLAMINI-MT"
+                                              << QStringList{"KHUMALO-DLAMINI-", "MTHEMBU"};
+        QTest::newRow("long_word_after_short_one") << "NO HPRN-4471-2209" << "HPRN-4471-22"
+                                                   << QStringList{"NO", "HPRN-4471-", "2209"};
     }
     void wrapToWidth()
     {
@@ -29,26 +35,7 @@ private slots:
         QCOMPARE(::wrapToWidth(text, metrics, metrics.horizontalAdvance(fitting)), lines);
     }
 
-    // A word wider than a whole line is broken, after a hyphen where it can be: a surname
-    // is printed whole, never cut short or drawn past the edge.
-    void longWordIsBroken_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("fitting");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("at_hyphens") << "KHUMALO-DLAMINI-MTHEMBU" << "KHUMALO-DLAMINI-MT"
-                                    << QStringList{"KHUMALO-DLAMINI-", "MTHEMBU"};
-        QTest::newRow("after_short_word") << "NO HPRN-4471-2209" << "HPRN-4471-22" << QStringList{"NO", "HPRN-4471-", "2209"};
-    }
-    void longWordIsBroken()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, fitting);
-        QFETCH(QStringList, lines);
-        const QFontMetricsF metrics(QFont(QStringLiteral("arial"), 10));
-        QCOMPARE(::wrapToWidth(text, metrics, metrics.horizontalAdvance(fitting)), lines);
-    }
-
+    // Without a hyphen the word breaks where a line is full, and nothing of it is lost.
     void wordWithoutHyphenIsBrokenWhereItFills()
     {
         const QFontMetricsF metrics(QFont(QStringLiteral("arial"), 10));
