@@ -209,7 +209,6 @@ private slots:
         QFETCH(int, typedWeeks);
         QFETCH(double, ri);
         QFETCH(bool, highRisk);
-        WarningCatcher catcher;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         weeks->setValue(typedWeeks);
