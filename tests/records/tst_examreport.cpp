@@ -186,23 +186,33 @@ class TestExamReport : public QObject
     /// The number of black horizontal rules at least `minLength` pixels long on the page
     /// rendered at `dpi` (adjacent pixel rows of one rule count once; coloured pictures and
     /// the default pen's hairlines are not black).
-    int blackRules(const QString& pdf, int dpi, double minLength) const
+    // The rows of the rendered page that are ruled lines at least `minLength` pixels long (one
+    // entry per line, its first row), and in `inkBelow` the first inked row below the last line.
+    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int* inkBelow = nullptr) const
     {
         const QString prefix = dir.filePath(QFileInfo(pdf).baseName() + "-rules");
         run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
         const QImage image = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
-        int count = 0;
+        QVector<int> rules;
         bool previous = false;
+        int ink = -1;
         for (int y = 0; y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             int black = 0;
             for (int x = 0; x < image.width(); ++x)
                 black += qRed(line[x]) < 100 && qGreen(line[x]) < 100 && qBlue(line[x]) < 100 ? 1 : 0;
             const bool rule = black >= minLength;
-            count += rule && !previous ? 1 : 0;
+            if (rule && !previous) {
+                rules << y;
+                ink = -1;
+            } else if (!rule && black > 0 && ink < 0 && !rules.isEmpty()) {
+                ink = y;
+            }
             previous = rule;
         }
-        return count;
+        if (inkBelow)
+            *inkBelow = ink;
+        return rules;
     }
 
 private slots:
@@ -352,11 +362,23 @@ private slots:
         QVERIFY(!pdf.isEmpty());
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
         const double w = pageWidthPts(pdf) / 72.0 * dpi - 2 * 10 / 25.4 * dpi;
-        const int count = blackRules(pdf, dpi, 0.95 * w);
-        if (ruled)
-            QVERIFY2(count >= 5, qPrintable(QString::number(count)));
-        else
-            QCOMPARE(count, 0);
+        int footer = -1;
+        const QVector<int> rules = blackRules(pdf, dpi, 0.95 * w, &footer);
+        if (ruled) {
+            // The lines fill the room: evenly spaced, and no room for one more above the footer,
+            // whatever the fonts make of the text above them. Below the last line the report keeps
+            // under 2 x 5 + 35 units free, then 2 x 5 + 50 up to the signature lines: 105 units
+            // in all, three line pitches of 35.
+            QVERIFY2(rules.size() >= 2, qPrintable(QString::number(rules.size())));
+            const int pitch = rules[1] - rules[0];
+            for (int i = 2; i < rules.size(); ++i)
+                QVERIFY(qAbs(rules[i] - rules[i - 1] - pitch) <= 1);
+            QVERIFY(footer > rules.last());
+            QVERIFY2(footer - rules.last() < 3 * pitch,
+                     qPrintable(QString("%1 px left below the last line, pitch %2").arg(footer - rules.last()).arg(pitch)));
+        } else {
+            QCOMPARE(rules.size(), 0);
+        }
     }
 
     // Realistic long names, a long operator and a long advice heading: every word stays on the
