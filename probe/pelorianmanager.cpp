@@ -92,6 +92,7 @@ PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned
     , rawSamplesI(liveBatches)
     , rawSamplesQ(liveBatches)
     , qualityHistory(liveBatches)
+    , reverseQuality(liveBatches)
 {
     // Listed from the back end's next initialisation on, which the probe's construction makes.
     SilentOutput::install();
@@ -441,7 +442,13 @@ void PelorianManager::setMute(bool value) { mute = value; }
 void PelorianManager::setNoiseThreshold(float value) { noiseThreshold = value; }
 void PelorianManager::setWallThumpFilter(bool value) { wallThumpFilter = value; }
 void PelorianManager::setAutoSwap(bool value) { autoSwap = value; }
-void PelorianManager::swapChannels() { swapped = !swapped; }
+void PelorianManager::swapChannels()
+{
+    std::lock_guard<std::mutex> lock(qualityMutex);
+    swapped = !swapped;
+    std::swap(qualityHistory, reverseQuality);
+    latestQuality = qualityHistory.size() >= 2 ? double(qualityHistory.at(qualityHistory.size() - 1)) : 0.0;
+}
 bool PelorianManager::isSwapped() const { return swapped; }
 bool PelorianManager::isPlaying() const { return playing; }
 bool PelorianManager::isRecording() const { return recording; }
@@ -669,14 +676,9 @@ void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
     smoothEnvelopePoint(maxFreqI, envelopeI);
     smoothEnvelopePoint(maxFreqQ, envelopeQ);
 
-    const CircularBuffer<float>& forward = swapped ? envelopeQ : envelopeI;
-    if (qualityCounter > unsigned(qualityInterval) && forward.size() > 202) {
-        // The 200 values that end two before the newest.
-        qualityWindow.clear();
-        const unsigned start = forward.size() - 202;
-        for (unsigned j = 0; j < 200; ++j)
-            qualityWindow.push_back(forward.at(start + j));
-        pushQuality(float(signalQuality(qualityWindow)));
+    if (qualityCounter > unsigned(qualityInterval) && envelopeI.size() > 202) {
+        const float qualityI = windowQuality(envelopeI);
+        pushQuality(qualityI, windowQuality(envelopeQ));
         qualityCounter = 0;
     } else {
         ++qualityCounter;
@@ -685,12 +687,15 @@ void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
     const doubleMap mapI = spectrumToPowerMap(maxFreqI, peaksI);
     const doubleMap mapQ = spectrumToPowerMap(maxFreqQ, peaksQ);
 
+    if (envelopeI.size() == envelopeI.getCapacity())
+        ++droppedBatches;
     envelopeI.push(maxFreqI);
     envelopeQ.push(maxFreqQ);
     (live ? livePowerMapsI : filePowerMapsI).push(mapI);
     (live ? livePowerMapsQ : filePowerMapsQ).push(mapQ);
     rawSamplesI.push(rawI);
     rawSamplesQ.push(rawQ);
+    rawSamplesRate = sampleRate;
     if (live)
         emit bufferLengthChanged(liveEnvelopeI.size());
     emit dataProcessed(maxFreqI, maxFreqQ, mapI, mapQ);
@@ -773,17 +778,31 @@ void PelorianManager::clearFileBuffers()
     clearQuality();
 }
 
-void PelorianManager::pushQuality(float quality)
+float PelorianManager::windowQuality(const CircularBuffer<float>& envelope)
 {
+    qualityWindow.clear();
+    const unsigned start = envelope.size() - 202;
+    for (unsigned j = 0; j < 200; ++j)
+        qualityWindow.push_back(envelope.at(start + j));
+    return float(signalQuality(qualityWindow));
+}
+
+void PelorianManager::pushQuality(float qualityI, float qualityQ)
+{
+    // The forward channel is read under the lock that a swap takes to exchange the rings.
     std::lock_guard<std::mutex> lock(qualityMutex);
-    qualityHistory.push(quality);
-    latestQuality = qualityHistory.size() >= 2 ? double(quality) : 0.0;
+    const float forward = swapped ? qualityQ : qualityI;
+    qualityHistory.push(forward);
+    reverseQuality.push(swapped ? qualityI : qualityQ);
+    latestQuality = qualityHistory.size() >= 2 ? double(forward) : 0.0;
 }
 
 void PelorianManager::clearQuality()
 {
     std::lock_guard<std::mutex> lock(qualityMutex);
     qualityHistory.clear();
+    reverseQuality.clear();
+    droppedBatches = 0;
     latestQuality = 0.0;
 }
 
@@ -869,8 +888,14 @@ std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
     const int bps = int(sampleRate / batchSize);
     std::vector<Peak> peaks;
     peaks.reserve(markers.size());
-    for (const QPointF& m : markers)
-        peaks.push_back(Peak{int(bps * m.x()), float(m.y()), true});
+    for (const QPointF& m : markers) {
+        // Checked before the conversion, which is undefined outside int.
+        const double index = bps * m.x();
+        if (!(std::fabs(index) < double(std::numeric_limits<int>::max()))
+            || !(m.y() <= double(std::numeric_limits<float>::max())))
+            throw std::runtime_error("Marker outside the recording");
+        peaks.push_back(Peak{int(index), float(m.y()), true});
+    }
     const std::vector<Peak> placed = peaks;
     rejected.clear();
     if (!hasAlternatingPattern(peaks))
@@ -943,12 +968,18 @@ double PelorianManager::getLatestQuality() const
 double PelorianManager::getWindowQuality(int startBatch)
 {
     const int bps = int(sampleRate / batchSize);
-    const double s = double(startBatch) / bps;
     const double q = double(bps) / qualityInterval;
     std::lock_guard<std::mutex> lock(qualityMutex);
+    const double s = (double(startBatch) + droppedBatches) / bps;
     const unsigned size = qualityHistory.size();
-    if ((s + 4.0) * q > size)
-        return mean(qualityHistory.get(size, 0));
+    if ((s + 4.0) * q > size) {
+        // The values from the window's start on (the newest one at least): the mean of the
+        // whole ring would describe stretches the window does not show.
+        if (size == 0)
+            return 0.0;
+        const unsigned from = unsigned(std::clamp(int(q * s), 0, int(size) - 1));
+        return mean(qualityHistory.get(size - from, from));
+    }
     // Through int, so a start before the ring is the ring's offset error, not an undefined
     // conversion of a negative value.
     return mean(qualityHistory.get(unsigned(int(q * 4.0)), unsigned(int(q * s))));
@@ -992,7 +1023,7 @@ bool PelorianManager::saveRecording(const std::string& path, unsigned offset, un
         : std::string();
     const std::string artist = (patient.name + " " + patient.surname).toUtf8().toStdString();
     const std::string album = patient.folder.toUtf8().toStdString();
-    if (!AudioFile::writeWav(path, {forward, other}, int(sampleRate), album, artist, date)) {
+    if (!AudioFile::writeWav(path, {forward, other}, int(rawSamplesRate), album, artist, date)) {
         qCritical().noquote() << "Failed to write file to" << QString::fromStdString(path);
         return false;
     }

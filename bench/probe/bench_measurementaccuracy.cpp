@@ -19,13 +19,6 @@ namespace {
 
 constexpr unsigned kSeeds = 4;
 
-// The flow's power per channel is 48 lines of mean square amplitude 220^2 (Rayleigh
-// amplitudes, see SyntheticDoppler::generate); the white noise is set against it.
-double noiseForSnr(double db)
-{
-    return std::sqrt(48.0 * 220.0 * 220.0 / std::pow(10.0, db / 10.0));
-}
-
 void measureNoisyFiles(benchmark::State& state)
 {
     const double snr = double(state.range(0));
@@ -38,7 +31,7 @@ void measureNoisyFiles(benchmark::State& state)
     for (auto _ : state) {
         for (unsigned seed = 1; seed <= kSeeds; ++seed) {
             SyntheticDoppler signal;
-            signal.noise = noiseForSnr(snr);
+            signal.noise = SyntheticDoppler::noiseForSnr(snr);
             signal.reversed = reversed;
             signal.seed = seed;
             const std::string path = dir.filePath(QString("noisy_%1.wav").arg(seed)).toStdString();

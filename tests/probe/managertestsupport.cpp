@@ -23,6 +23,11 @@ double cycleShape(double phase)
 
 } // namespace
 
+double SyntheticDoppler::noiseForSnr(double db)
+{
+    return std::sqrt(48.0 * 220.0 * 220.0 / std::pow(10.0, db / 10.0));
+}
+
 double SyntheticDoppler::maxFrequencyAt(double t) const
 {
     const double cycles = t * heartRateBpm / 60.0;

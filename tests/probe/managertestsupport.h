@@ -28,6 +28,10 @@ struct SyntheticDoppler
     double noise = 6.0;
     unsigned seed = 7;
 
+    /// The noise that puts the flow `db` decibels above it: the flow's mean power per
+    /// channel is 48 lines of mean square amplitude 220^2.
+    static double noiseForSnr(double db);
+
     /// The envelope in Hz at time t (seconds).
     double maxFrequencyAt(double t) const;
     /// RI, PI and S/D of the envelope itself, from one cycle sampled finely.
