@@ -32,6 +32,9 @@ constexpr int kPeakWindow = 15;
 constexpr double kNotchQuality = 30.0;
 // Below this the per-batch spectrum is too short for the peak search (and the processor refuses).
 constexpr unsigned kMinBatchSize = 64;
+// The live batch at the probe's rates (32 and 16 kHz): the raw-sample slots are made this
+// long, so that the audio thread fills them without allocating.
+constexpr std::size_t kLiveBatchSlot = 256;
 
 bool containsAnyWord(const QString& name, std::initializer_list<const char*> words,
                      Qt::CaseSensitivity cs)
@@ -68,6 +71,18 @@ void writeBack(const std::vector<float>& processed, std::vector<int16_t>& sample
     }
 }
 
+// The entries of one channel's power map, in the order a map takes them: the peaks at or
+// below the maximum frequency (a later one of equal frequency wins), then the envelope
+// point keyed by the maximum frequency, valued the largest finite double.
+template <typename Put>
+void forEachPowerMapEntry(float maxFreq, const std::vector<std::pair<float, float>>& peaks, Put put)
+{
+    for (const auto& peak : peaks)
+        if (peak.first <= maxFreq)
+            put(double(peak.first), peak.second / 255.0);
+    put(double(maxFreq), std::numeric_limits<double>::max());
+}
+
 uint64_t timestampCounter()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,18 +96,19 @@ uint64_t timestampCounter()
 
 PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned liveBatches)
     : QObject(parent)
-    , fileEnvelopeI(fileBatches)
-    , fileEnvelopeQ(fileBatches)
-    , filePowerMapsI(fileBatches)
-    , filePowerMapsQ(fileBatches)
-    , liveEnvelopeI(liveBatches)
-    , liveEnvelopeQ(liveBatches)
-    , livePowerMapsI(liveBatches)
-    , livePowerMapsQ(liveBatches)
-    , rawSamplesI(liveBatches)
-    , rawSamplesQ(liveBatches)
-    , qualityHistory(liveBatches)
-    , reverseQuality(liveBatches)
+    // Every ring keeps at least the batch in hand, which the per-batch signal hands on.
+    , fileEnvelopeI(std::max(1u, fileBatches))
+    , fileEnvelopeQ(std::max(1u, fileBatches))
+    , filePowerMapsI(std::max(1u, fileBatches))
+    , filePowerMapsQ(std::max(1u, fileBatches))
+    , liveEnvelopeI(std::max(1u, liveBatches))
+    , liveEnvelopeQ(std::max(1u, liveBatches))
+    , livePowerMapsI(std::max(1u, liveBatches))
+    , livePowerMapsQ(std::max(1u, liveBatches))
+    , rawSamplesI(std::max(1u, liveBatches), std::vector<int16_t>(kLiveBatchSlot))
+    , rawSamplesQ(std::max(1u, liveBatches), std::vector<int16_t>(kLiveBatchSlot))
+    , qualityHistory(std::max(1u, liveBatches))
+    , reverseQuality(std::max(1u, liveBatches))
 {
     // Listed from the back end's next initialisation on, which the probe's construction makes.
     SilentOutput::install();
@@ -427,6 +443,9 @@ void PelorianManager::resizeBatchStorage()
     peaksQ.reserve(64);
     smoothWindow.reserve(5);
     qualityWindow.reserve(std::size_t(qualityInterval));
+    // Two maps' worth of the largest maps (32 peaks and the envelope point), with room for
+    // what the dropped maps hand back.
+    mapNodes.reserve(4 * 33);
     std::lock_guard<std::mutex> lock(queueMutex);
     // Half a second is the most the callback lets stand, plus one block in flight.
     queueI.reserve(sampleRate);
@@ -684,33 +703,58 @@ void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
         ++qualityCounter;
     }
 
-    const doubleMap mapI = spectrumToPowerMap(maxFreqI, peaksI);
-    const doubleMap mapQ = spectrumToPowerMap(maxFreqQ, peaksQ);
+    CircularBuffer<doubleMap>& powerMapsI = live ? livePowerMapsI : filePowerMapsI;
+    CircularBuffer<doubleMap>& powerMapsQ = live ? livePowerMapsQ : filePowerMapsQ;
 
     if (envelopeI.size() == envelopeI.getCapacity())
         ++droppedBatches;
     envelopeI.push(maxFreqI);
     envelopeQ.push(maxFreqQ);
-    (live ? livePowerMapsI : filePowerMapsI).push(mapI);
-    (live ? livePowerMapsQ : filePowerMapsQ).push(mapQ);
+    // The maps move into the rings and are handed on from there.
+    doubleMap mapI;
+    doubleMap mapQ;
+    fillPowerMap(maxFreqI, peaksI, powerMapsI, mapI);
+    fillPowerMap(maxFreqQ, peaksQ, powerMapsQ, mapQ);
+    powerMapsI.push(std::move(mapI));
+    powerMapsQ.push(std::move(mapQ));
     rawSamplesI.push(rawI);
     rawSamplesQ.push(rawQ);
     rawSamplesRate = sampleRate;
     if (live)
         emit bufferLengthChanged(liveEnvelopeI.size());
-    emit dataProcessed(maxFreqI, maxFreqQ, mapI, mapQ);
+    emit dataProcessed(maxFreqI, maxFreqQ, powerMapsI.at(powerMapsI.size() - 1),
+                       powerMapsQ.at(powerMapsQ.size() - 1));
 }
 
 doubleMap PelorianManager::spectrumToPowerMap(float maxFreq,
                                               const std::vector<std::pair<float, float>>& peaks)
 {
     doubleMap map;
-    for (const auto& peak : peaks)
-        if (peak.first <= maxFreq)
-            map[peak.first] = peak.second / 255.0;
-    // The envelope point: keyed by the maximum frequency, valued the largest finite double.
-    map[maxFreq] = std::numeric_limits<double>::max();
+    forEachPowerMapEntry(maxFreq, peaks, [&map](double key, double value) { map[key] = value; });
     return map;
+}
+
+void PelorianManager::fillPowerMap(float maxFreq, const std::vector<std::pair<float, float>>& peaks,
+                                   CircularBuffer<doubleMap>& ring, doubleMap& map)
+{
+    if (doubleMap* dropped = ring.oldestIfFull()) {
+        while (!dropped->empty() && mapNodes.size() < mapNodes.capacity())
+            mapNodes.push_back(dropped->extract(dropped->begin()));
+    }
+    forEachPowerMapEntry(maxFreq, peaks, [this, &map](double key, double value) {
+        const auto found = map.find(key);
+        if (found != map.end()) {
+            found->second = value;
+        } else if (mapNodes.empty()) {
+            map.emplace(key, value);
+        } else {
+            doubleMap::node_type node = std::move(mapNodes.back());
+            mapNodes.pop_back();
+            node.key() = key;
+            node.mapped() = value;
+            map.insert(std::move(node));
+        }
+    });
 }
 
 void PelorianManager::smoothEnvelopePoint(float& value, const CircularBuffer<float>& ring)

@@ -192,6 +192,10 @@ private:
     /// The quality of the 200 envelope values that end two before the newest.
     float windowQuality(const CircularBuffer<float>& envelope);
     void pushQuality(float qualityI, float qualityQ);
+    /// spectrumToPowerMap into the empty `map`, on the nodes of the map that the full ring
+    /// drops next (kept in mapNodes), so that the audio thread allocates none once full.
+    void fillPowerMap(float maxFreq, const std::vector<std::pair<float, float>>& peaks,
+                      CircularBuffer<doubleMap>& ring, doubleMap& map);
     void clearQuality();
 
     unsigned batchSize = 256;
@@ -266,4 +270,5 @@ private:
     std::vector<std::pair<float, float>> peaksQ;
     std::vector<float> smoothWindow;
     std::vector<float> qualityWindow;
+    std::vector<doubleMap::node_type> mapNodes;
 };

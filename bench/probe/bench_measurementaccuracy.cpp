@@ -1,8 +1,9 @@
 // How well the whole file path measures noisy recordings: seeded synthetic umbilical
 // recordings (RI 0.70, 140 bpm) at a given signal-to-noise ratio and channel order go through
 // PelorianManager::measureFile. The counters are the means over the seeds: ri, hr (bpm),
-// quality (the file's window quality, below 2 reads good) and the largest |RI error|;
-// failed counts the recordings whose beat detection gave up. Time is not the point here.
+// quality (the file's window quality, below 2 reads good); then the largest |RI error| and
+// |heart-rate error|; failed counts the recordings whose beat detection gave up. Time is
+// not the point here.
 #include "tests/probe/managertestsupport.h"
 #include "probe/pelorianmanager.h"
 
@@ -26,7 +27,7 @@ void measureNoisyFiles(benchmark::State& state)
     QTemporaryDir dir;
     FakeMainWindow window;
     PelorianManager* manager = makeManager(window);
-    double ri = 0.0, hr = 0.0, quality = 0.0, worst = 0.0;
+    double ri = 0.0, hr = 0.0, quality = 0.0, worst = 0.0, worstRate = 0.0;
     int measured = 0, failed = 0;
     for (auto _ : state) {
         for (unsigned seed = 1; seed <= kSeeds; ++seed) {
@@ -41,6 +42,7 @@ void measureNoisyFiles(benchmark::State& state)
                 ri += r.ri;
                 hr += r.heartRate;
                 worst = std::max(worst, std::fabs(double(r.ri) - signal.ri()));
+                worstRate = std::max(worstRate, std::fabs(double(r.heartRate) - signal.heartRateBpm));
                 ++measured;
             } catch (const std::runtime_error&) {
                 ++failed;
@@ -54,6 +56,7 @@ void measureNoisyFiles(benchmark::State& state)
     state.counters["ri"] = measured ? ri / measured : -1.0;
     state.counters["hr"] = measured ? hr / measured : -1.0;
     state.counters["ri_err_max"] = worst;
+    state.counters["hr_err_max"] = worstRate;
     state.counters["quality"] = quality / double(kSeeds * state.iterations());
     state.counters["failed"] = failed;
     delete manager;

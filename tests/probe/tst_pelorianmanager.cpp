@@ -78,6 +78,7 @@ private slots:
     void reportsAMissingChannelOnce();
     void measuresWhatWasRecorded();
     void goesToTheBestWindowOfALongRecording();
+    void liveBatchesAllocateOnlyPowerMapNodes();
 
     void signalQuality_data();
     void signalQuality();
@@ -487,6 +488,48 @@ void TestPelorianManager::goesToTheBestWindowOfALongRecording()
     const MeasurementResult result = manager->measure(int(best), 4.0);
     QVERIFY2(std::fabs(result.ri - float(flow.ri())) < 0.04, qPrintable(QString::number(result.ri)));
     QVERIFY2(std::fabs(result.heartRate - 150.0f) < 3.0f, qPrintable(QString::number(result.heartRate)));
+}
+
+void TestPelorianManager::liveBatchesAllocateOnlyPowerMapNodes()
+{
+    // While the live rings fill, the audio thread allocates nothing from the first batch on
+    // but the nodes of the batch's two power maps (an ordered map makes one per entry).
+    // Once full, those nodes come from the maps the rings drop: after one more round (the
+    // first maps dropped, those of the start, are the smallest), none at all. Rings of 2 s
+    // of a 2-s loop; the rounds take in the first quality values and the missing-channel
+    // check. Nothing listens to the per-batch signals.
+    useBackend({device("Speakers")});
+    delete window;
+    window = new FakeMainWindow;
+    const unsigned ring = 250;
+    manager = makeManager(*window, 500, ring);
+    QVERIFY(manager->startOutputStream(true));
+    SyntheticDoppler signal;
+    signal.seconds = 2.0;
+    const auto channels = signal.generate();
+    std::vector<int16_t> i(256), q(256);
+    output.assign(2 * 256, 0.0f);
+    auto allocationsOfBatch = [&](std::size_t b) {
+        const auto start = std::ptrdiff_t(b % ring * 256);
+        std::copy_n(channels[0].begin() + start, 256, i.begin());
+        std::copy_n(channels[1].begin() + start, 256, q.begin());
+        PelorianManager::inputCallback(i, q, manager);
+        const long before = heapAllocationCount();
+        backend->pump(output.data(), 256);
+        return heapAllocationCount() - before;
+    };
+    for (std::size_t b = 0; b < ring; ++b) {
+        const long allocations = allocationsOfBatch(b);
+        const auto maps = manager->getRecordedPowerMaps(unsigned(b), 1);
+        QCOMPARE(allocations, long(maps[0][0].size() + maps[1][0].size()));
+    }
+    for (std::size_t b = ring; b < 2 * ring; ++b)
+        allocationsOfBatch(b);
+    long full = 0;
+    for (std::size_t b = 2 * ring; b < 3 * ring; ++b)
+        full += allocationsOfBatch(b);
+    QVERIFY(manager->getLatestQuality() > 0.0);
+    QCOMPARE(full, 0L);
 }
 
 // ---------------------------------------------------------------- per-batch helpers
