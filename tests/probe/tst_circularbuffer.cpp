@@ -94,7 +94,8 @@ void TestCircularBuffer::holdsMapsAndSampleArrays()
     CircularBuffer<std::vector<int16_t>> raw(2, std::vector<int16_t>(256));
     raw.push(std::vector<int16_t>(256, 1));
     raw.push(std::vector<int16_t>(256, 2));
-    raw.push(std::vector<int16_t>(128, 3));
+    const std::vector<int16_t> shorter(128, 3);
+    raw.push(shorter);
     QCOMPARE(raw.at(1), std::vector<int16_t>(128, 3));
     QCOMPARE(raw.at(0), std::vector<int16_t>(256, 2));
     QVERIFY(raw.at(1).capacity() >= 256);
