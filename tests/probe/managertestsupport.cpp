@@ -81,6 +81,17 @@ bool SyntheticDoppler::writeWav(const std::string& path) const
     return AudioFile::writeWav(path, generate(), sampleRate, "", "", "");
 }
 
+std::vector<std::vector<int16_t>> noiseOnly(double seconds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> white(0.0, 400.0);
+    std::vector<std::vector<int16_t>> channels(2, std::vector<int16_t>(std::size_t(seconds * 32000)));
+    for (auto& channel : channels)
+        for (int16_t& v : channel)
+            v = int16_t(std::lround(white(random)));
+    return channels;
+}
+
 bool writeConstantWav(const std::string& path, int sampleRate, double seconds, int16_t value)
 {
     const std::size_t frames = std::size_t(seconds * sampleRate);

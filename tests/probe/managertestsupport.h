@@ -44,6 +44,9 @@ struct SyntheticDoppler
     bool writeWav(const std::string& path) const;
 };
 
+/// Two channels of white noise alone at 32000 Hz, [0] I and [1] Q: the probe lifted off.
+std::vector<std::vector<int16_t>> noiseOnly(double seconds, unsigned seed);
+
 /// Silence or any fixed content written as a stereo WAV at any rate, for the refusals.
 bool writeConstantWav(const std::string& path, int sampleRate, double seconds, int16_t value);
 

@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <random>
 #include <thread>
 
 Q_DECLARE_METATYPE(SyntheticDoppler)
@@ -54,18 +53,6 @@ std::vector<std::vector<int16_t>> readAll(const std::string& path, int* rate = n
         all[1][std::size_t(f)] = interleaved[std::size_t(2 * f + 1)];
     }
     return all;
-}
-
-// Two channels of white noise only: the probe lifted off the skin.
-std::vector<std::vector<int16_t>> noiseOnly(double seconds, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::normal_distribution<double> white(0.0, 400.0);
-    std::vector<std::vector<int16_t>> channels(2, std::vector<int16_t>(std::size_t(seconds * 32000)));
-    for (auto& channel : channels)
-        for (int16_t& v : channel)
-            v = int16_t(std::lround(white(random)));
-    return channels;
 }
 
 void append(std::vector<std::vector<int16_t>>& to, const std::vector<std::vector<int16_t>>& from)

@@ -10,7 +10,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <random>
 
 using Devices = std::vector<ScriptedAudioBackend::Device>;
 using Floats = std::vector<float>;
@@ -469,13 +468,7 @@ void TestPelorianManager::goesToTheBestWindowOfALongRecording()
     flow.systolicHz = 2000.0;
     flow.diastolicHz = 700.0;
     record(flow.generate(), 7500);
-    std::mt19937 random(3);
-    std::normal_distribution<double> white(0.0, 400.0);
-    std::vector<std::vector<int16_t>> noise(2, std::vector<int16_t>(4 * 32000));
-    for (auto& channel : noise)
-        for (int16_t& v : channel)
-            v = int16_t(std::lround(white(random)));
-    record(noise, 3750);
+    record(noiseOnly(4.0, 3), 3750);
     manager->stop();
 
     const int window = 500;
