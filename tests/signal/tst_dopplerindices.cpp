@@ -312,9 +312,14 @@ void TestDopplerIndices::bestWindowOfFarApartMarkers()
 {
     // Hand-placed markers can carry any int index; the beat intervals between them are
     // taken without overflow. Nine peaks score no window: first 2, last 6.
-    const std::vector<Peak> peaks = beatList({std::numeric_limits<int>::min(), -1000000000, 0,
-                                              1000000000, std::numeric_limits<int>::max()},
-                                             2000.0f, 600.0f);
+    const std::vector<int> maxima{std::numeric_limits<int>::min(), -1000000000, 0, 1000000000,
+                                  std::numeric_limits<int>::max()};
+    std::vector<Peak> peaks;
+    for (std::size_t k = 0; k < maxima.size(); ++k) {
+        peaks.push_back(Peak{maxima[k], 2000.0f, true});
+        if (k + 1 < maxima.size())
+            peaks.push_back(Peak{int((static_cast<long long>(maxima[k]) + maxima[k + 1]) / 2), 600.0f, false});
+    }
     int first = 0, last = 0;
     findBestWindow({}, {}, peaks, &first, &last, 5, false);
     QCOMPARE(first, 2);
