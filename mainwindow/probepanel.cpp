@@ -1,0 +1,43 @@
+// Main window: probe panel.
+#include "mainwindow/mainwindow.h"
+
+void MainWindow::handle_buffer_length_changed(uint) {}
+void MainWindow::on_slider_noiseThresh_sliderMoved(int) {}
+void MainWindow::on_slider_noiseThresh_sliderReleased() {}
+void MainWindow::on_btn_ConnWizard_clicked() {}
+void MainWindow::on_ctrl_boxFrequency_valueChanged(double) {}
+void MainWindow::updateUIParameters() {}
+void MainWindow::handle_charging(bool) {}
+void MainWindow::handle_probeConnected(OperationMode) {}
+void MainWindow::handle_portStatus(bool) {}
+void MainWindow::handle_commsError(QString) {}
+void MainWindow::handle_logMsg(QString) {}
+void MainWindow::handle_connecting() {}
+void MainWindow::handle_missingChannel() {}
+void MainWindow::setUiConnectStatus(ConnectStatus) {}
+void MainWindow::on_btn_singleChannel_clicked(bool) {}
+void MainWindow::on_slider_thresh_sliderMoved(int) {}
+void MainWindow::on_box_noiseThresh_valueChanged(double) {}
+void MainWindow::on_btnNoise_stateChanged(int) {}
+void MainWindow::on_btn_envM_valueChanged(double) {}
+void MainWindow::on_btn_envR_valueChanged(double) {}
+void MainWindow::on_btn_smoothCoef_valueChanged(double) {}
+void MainWindow::on_box_notchFreq_valueChanged(double) {}
+void MainWindow::on_btnUSBfilter_clicked(bool) {}
+void MainWindow::on_btn_showProbeCtrl_clicked(bool) {}
+void MainWindow::on_ctrl_boxSampleRate_valueChanged(int) {}
+void MainWindow::on_ctrl_BtnPower_clicked(bool) {}
+void MainWindow::on_ctrl_BtndateTimeSync_clicked() {}
+void MainWindow::on_ctrl_btnAnalogScan_clicked() {}
+void MainWindow::on_ctrl_btn_freqCalib_clicked() {}
+void MainWindow::on_ctrl_edit_startFreq_valueChanged(double) {}
+void MainWindow::on_ctrl_edit_stopFreq_valueChanged(double) {}
+void MainWindow::on_ctrl_slider_freqSweep_sliderMoved(int) {}
+void MainWindow::on_ctrl_radioQuadSrc_RefClk_clicked() {}
+void MainWindow::on_ctrl_radioQuadSrc_Gen_clicked() {}
+void MainWindow::on_ctrl_btn_setRefOscFreq_clicked() {}
+void MainWindow::on_ctrl_CheckboxTouch_clicked(bool) {}
+void MainWindow::on_console_BtnSend_clicked() {}
+void MainWindow::on_console_clr_clicked() {}
+void MainWindow::on_btn_info_clicked() {}
+void MainWindow::on_actionRun_Probe_Config_triggered() {}
