@@ -285,6 +285,8 @@ private:
     void setViewMode(int mode);
     void applyViewMode();
     void setFocusPolicyRecursive(QWidget* widget, Qt::FocusPolicy policy);
+    /// Plot type 0 (expert) or 1 (basic in `basicPlotStyle`; -1 keeps it), shown and stored.
+    void showPlot(int plotType, int basicPlotStyle);
 
     // --- menus
 public:

@@ -95,31 +95,38 @@ void MainWindow::handle_connecting()
 
 void MainWindow::setUiConnectStatus(ConnectStatus status)
 {
-    ui->btn_ConnWizard->setEnabled(true);
+    struct Presentation {
+        const char* button;
+        const char* icon;
+        const char* label;
+    };
+    static const Presentation connected = {QT_TR_NOOP("Reconnect"), ":/images/autostart.png", QT_TR_NOOP("Probe\n Connected")};
+    static const Presentation connecting = {QT_TR_NOOP("Cancel"), ":/images/cross.png", QT_TR_NOOP("Connecting...")};
+    static const Presentation notConnected = {QT_TR_NOOP("Connect"), ":/images/autostart.png",
+                                              QT_TR_NOOP("Probe not\n Connected")};
+    const Presentation* shown = nullptr;
     switch (status) {
     case ConnectStatus::Connected:
-        ui->btn_ConnWizard->setText(tr("Reconnect"));
-        ui->btn_ConnWizard->setIcon(QIcon(QStringLiteral(":/images/autostart.png")));
-        ui->label_connStatus->setText(tr("Probe\n Connected"));
-        ui->label_connStatus->setChecked(true);
-        if (settings.advancedUIVisible)
-            ui->btn_probeShutdown->show();
+        shown = &connected;
         break;
     case ConnectStatus::Connecting:
-        ui->btn_ConnWizard->setText(tr("Cancel"));
-        ui->btn_ConnWizard->setIcon(QIcon(QStringLiteral(":/images/cross.png")));
-        ui->label_connStatus->setText(tr("Connecting..."));
-        ui->label_connStatus->setChecked(false);
-        ui->btn_probeShutdown->hide();
+        shown = &connecting;
         break;
     case ConnectStatus::NotConnected:
-        ui->btn_ConnWizard->setText(tr("Connect"));
-        ui->btn_ConnWizard->setIcon(QIcon(QStringLiteral(":/images/autostart.png")));
-        ui->label_connStatus->setText(tr("Probe not\n Connected"));
-        ui->label_connStatus->setChecked(false);
-        ui->btn_probeShutdown->hide();
+        shown = &notConnected;
         break;
     }
+    if (!shown)
+        return;
+    ui->btn_ConnWizard->setEnabled(true);
+    ui->btn_ConnWizard->setText(tr(shown->button));
+    ui->btn_ConnWizard->setIcon(QIcon(QString::fromLatin1(shown->icon)));
+    ui->label_connStatus->setText(tr(shown->label));
+    ui->label_connStatus->setChecked(status == ConnectStatus::Connected);
+    if (status != ConnectStatus::Connected)
+        ui->btn_probeShutdown->hide();
+    else if (settings.advancedUIVisible)
+        ui->btn_probeShutdown->show();
 }
 
 void MainWindow::handle_commsError(QString msg)

@@ -141,43 +141,36 @@ void MainWindow::applyViewMode()
 
 void MainWindow::on_btnViewmode_toggled(bool checked)
 {
-    if (checked) {
-        setViewMode(0);
-        settings.plotType = 0;
-        return;
-    }
-    setViewMode(1);
-    wavePlot->setPlotStyle(0);
-    settings.plotType = 1;
-    settings.basicPlotStyle = 0;
+    // Leaving the expert plot always takes the solid basic plot.
+    showPlot(checked ? 0 : 1, checked ? -1 : 0);
 }
 
 void MainWindow::on_btnExpert_toggled(bool checked)
 {
-    if (!checked)
-        return;
-    setViewMode(0);
-    settings.plotType = 0;
+    if (checked)
+        showPlot(0, -1);
 }
 
 void MainWindow::on_btnSolid_toggled(bool checked)
 {
-    if (!checked)
-        return;
-    setViewMode(1);
-    wavePlot->setPlotStyle(0);
-    settings.plotType = 1;
-    settings.basicPlotStyle = 0;
+    if (checked)
+        showPlot(1, 0);
 }
 
 void MainWindow::on_btnLine_toggled(bool checked)
 {
-    if (!checked)
+    if (checked)
+        showPlot(1, 1);
+}
+
+void MainWindow::showPlot(int plotType, int basicPlotStyle)
+{
+    setViewMode(plotType);
+    settings.plotType = plotType;
+    if (basicPlotStyle < 0)
         return;
-    setViewMode(1);
-    wavePlot->setPlotStyle(1);
-    settings.plotType = 1;
-    settings.basicPlotStyle = 1;
+    wavePlot->setPlotStyle(basicPlotStyle);
+    settings.basicPlotStyle = basicPlotStyle;
 }
 
 void MainWindow::on_btnNomogram_clicked(bool checked)
