@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/accesspassword.h"
 #include "app/appsettings.h"
 #include "app/appstyle.h"
 #include "database/peloriandatabase.h"
 #include "mainwindow/connectstatus.h"
+#include "mainwindow/probestatus.h"
 #include "probe/measurementresult.h"
 #include "probe/probe.h"
 #include "signal/doublemap.h"
@@ -182,6 +184,9 @@ private slots:
 private:
     void setupResultHistory();
 
+    /// The result id of the row last right-clicked; -1 after a deletion.
+    int rememberedResultId = -1;
+
     // --- register and import
 private slots:
     void on_btn_export_clicked();
@@ -236,6 +241,14 @@ private slots:
     void on_btn_info_clicked();
     void on_actionRun_Probe_Config_triggered();
 
+private:
+    /// Re-processes the last file after a tuning change, asking first over an unsaved recording.
+    void reprocessAfterTuning();
+
+    /// The probe link's last reported port state; only a change runs the connect actions.
+    bool lastPortState = false;
+    LowBatteryWarning lowBattery;
+
     // --- view
 public slots:
     void zoomInGraph();
@@ -277,6 +290,8 @@ private:
 public:
     /// Stores the version and sets the window title "Pelorian_v<version>".
     void setVersion(const QString& version);
+    /// The password that unlocks the advanced controls; the configured one unless replaced.
+    void setAccessPassword(const AccessPassword& password);
 
 private slots:
     void on_actionAbout_triggered();
@@ -292,6 +307,8 @@ private slots:
 
 private:
     void setCheckedSilently(QAbstractButton* button, bool on);
+
+    AccessPassword accessPassword = AccessPassword::configured();
 
     // --- screen fit and start-up
 public:
