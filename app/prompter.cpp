@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -20,10 +21,29 @@ public:
         QMessageBox::information(parent, title, text, QMessageBox::Ok);
     }
 
+    void critical(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    }
+
     bool confirm(QWidget* parent, const QString& title, const QString& text) override
     {
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
             == QMessageBox::Yes;
+    }
+
+    bool question(QWidget* parent, const QString& title, const QString& text) override
+    {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    }
+
+    void notice(QWidget* parent, const QString& text, int milliseconds) override
+    {
+        QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+        // The box is the timer's context: a box the user closed first cancels the timer.
+        QTimer::singleShot(milliseconds, &box, &QMessageBox::accept);
+        box.exec();
     }
 
     std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) override
@@ -38,6 +58,11 @@ public:
     QString directory(QWidget* parent, const QString& title, const QString& start) override
     {
         return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    }
+
+    QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
     }
 };
 

@@ -6,9 +6,9 @@
 
 class QWidget;
 
-/// How dialogs ask the user something: message boxes, a password box and a folder
-/// chooser. The standard prompter shows Qt's modal dialogs; tests script the answers.
-/// GUI thread only.
+/// The one way the program asks or tells the user something: message boxes, a timed notice,
+/// a password box and file and folder choosers. The standard prompter shows Qt's modal
+/// dialogs; tests script the answers. GUI thread only.
 class Prompter
 {
 public:
@@ -21,10 +21,19 @@ public:
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     /// An information box with an Ok button.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// A critical box with an Ok button.
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
     /// A warning box with Yes and No and no default button; true only for Yes.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// A question box with Yes (the default button) and No; true only for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// A modal information box with an empty title and an Ok button that closes itself after
+    /// `milliseconds` unless the user closed it first.
+    virtual void notice(QWidget* parent, const QString& text, int milliseconds) = 0;
     /// A text box with password echo and an empty initial text; nothing when cancelled.
     virtual std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) = 0;
     /// A chooser of directories only, starting at `start`; empty when cancelled.
     virtual QString directory(QWidget* parent, const QString& title, const QString& start) = 0;
+    /// A chooser of one existing file matching `filter`, starting at `start`; empty when cancelled.
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) = 0;
 };

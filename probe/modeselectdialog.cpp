@@ -4,11 +4,11 @@
 #include "ui_modeselectdialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 
-ModeSelectDialog::ModeSelectDialog(QWidget* parent) : QDialog(parent), ui(new Ui::ModeSelectDialog)
+ModeSelectDialog::ModeSelectDialog(QWidget* parent, Prompter& prompter)
+    : QDialog(parent), ui(new Ui::ModeSelectDialog), m_prompter(prompter)
 {
     ui->setupUi(this);
     ui->widget_init->show();
@@ -40,7 +40,7 @@ void ModeSelectDialog::connectSuccess()
 
 void ModeSelectDialog::connectFail(QString detail)
 {
-    QMessageBox::critical(this, tr("Connection Error"), tr("Cannot connect to probe.\n") + detail);
+    m_prompter.critical(this, tr("Connection Error"), tr("Cannot connect to probe.\n") + detail);
     close();
 }
 
@@ -83,7 +83,7 @@ void ModeSelectDialog::on_btnBTMode_clicked()
     try {
         devices = listPairedBluetoothDevices(QString());
     } catch (const std::exception&) {
-        QMessageBox::critical(this, tr("Error"), tr("Please ensure Bluetooth is available and turned on."));
+        m_prompter.critical(this, tr("Error"), tr("Please ensure Bluetooth is available and turned on."));
         return;
     }
     for (int i = 0; i < devices.size(); ++i)
@@ -97,7 +97,7 @@ void ModeSelectDialog::on_btnBTMode_clicked()
     ui->widget_BTinfo->adjustSize();
     QApplication::processEvents();
     if (devices.isEmpty()) {
-        QMessageBox::critical(this, tr("Error"), tr("There are no paired Bluetooth devices, please pair first."));
+        m_prompter.critical(this, tr("Error"), tr("There are no paired Bluetooth devices, please pair first."));
         close();
     }
     emit BTmodeSelected();
@@ -113,8 +113,8 @@ void ModeSelectDialog::on_btn_BTconnect_clicked()
     const QList<BluetoothDeviceInfo> devices = listPairedBluetoothDevices(QString());
     const int current = ui->comboBox_BTport->currentIndex();
     if (devices.isEmpty() || current < 0 || current >= devices.size()) {
-        QMessageBox::critical(this, tr("Connection Error"),
-                              tr("Cannot connect to probe.\n") + tr("Bluetooth device not found."));
+        m_prompter.critical(this, tr("Connection Error"),
+                            tr("Cannot connect to probe.\n") + tr("Bluetooth device not found."));
         close();
         return;
     }

@@ -2,6 +2,7 @@
 // "Select connection mode": USB, Bluetooth (with the paired devices listed) or the original
 // probe. Probe runs it modally and reacts to its signals. GUI thread only.
 
+#include "app/prompter.h"
 #include "probe/settingsdialog.h"
 
 #include <QDialog>
@@ -14,7 +15,7 @@ class ModeSelectDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ModeSelectDialog(QWidget* parent = nullptr);
+    explicit ModeSelectDialog(QWidget* parent = nullptr, Prompter& prompter = Prompter::standard());
     ~ModeSelectDialog() override;
 
     bool isCancelled() const { return m_cancelled; }
@@ -42,5 +43,6 @@ private:
     void showWaitingPage();
 
     Ui::ModeSelectDialog* ui;
+    Prompter& m_prompter;
     bool m_cancelled = false;
 };

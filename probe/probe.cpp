@@ -78,7 +78,7 @@ QString besideProgram(const QByteArray& batchFile)
 
 }  // namespace
 
-Probe::Probe(int mode, QObject* parent) : QIODevice(parent)
+Probe::Probe(int mode, QObject* parent, Prompter& prompter) : QIODevice(parent)
 {
     qRegisterMetaType<OperationMode>("OperationMode");
     qRegisterMetaType<SettingsDialog::Settings>("SettingsDialog::Settings");
@@ -102,7 +102,7 @@ Probe::Probe(int mode, QObject* parent) : QIODevice(parent)
         m_sampleSource = connect(this, &Probe::samplesReady, this, &Probe::makeCallback);
 
     m_probelink = new Probelink();
-    m_modeSelectDialog = new ModeSelectDialog();
+    m_modeSelectDialog = new ModeSelectDialog(nullptr, prompter);
 
     m_readingsTimer = new QTimer(this);
     m_statusTimer = new QTimer(this);

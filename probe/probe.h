@@ -4,6 +4,7 @@
 // the connection and reconnects. GUI thread, except streamCallback and the block hand-off in USB
 // and original-probe mode, which run on the audio back end's thread.
 
+#include "app/prompter.h"
 #include "platform/audio/audiobackend.h"
 #include "probe/settingsdialog.h"
 
@@ -42,7 +43,8 @@ class Probe : public QIODevice {
     Q_OBJECT
 
 public:
-    explicit Probe(int mode, QObject* parent = nullptr);
+    /// `prompter` tells the user why a connection failed.
+    explicit Probe(int mode, QObject* parent = nullptr, Prompter& prompter = Prompter::standard());
     ~Probe() override;
 
     bool isConnected() const { return m_connected; }

@@ -6,7 +6,6 @@
 #include "signal/gestationalage.h"
 
 #include <QCheckBox>
-#include <QMessageBox>
 
 namespace {
 
@@ -48,12 +47,13 @@ T keptOrEdited(const QSpinBox* box, T stored)
 
 } // namespace
 
-CVHdialog::CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient)
+CVHdialog::CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient, Prompter& prompter)
     : QDialog(parent)
     , form(new Ui::CVHdialog)
     , values(std::make_unique<HistoryValues>())
     , database(database)
     , patient(patient)
+    , prompter(prompter)
 {
     form->setupUi(this);
     extractPatientDetails();
@@ -92,14 +92,14 @@ int CVHdialog::sessionId() const
 bool CVHdialog::addOrUpdateHistoryInDatabase()
 {
     if (isEmpty(patient) || patient.id == DopplerDatabase::kInvalidId) {
-        QMessageBox::warning(this, tr("History Update Failed"), tr("No patient selected!"));
+        prompter.warning(this, tr("History Update Failed"), tr("No patient selected!"));
         return false;
     }
     const int session = sessionId();
     if (session == DopplerDatabase::kInvalidId) {
-        QMessageBox::warning(this, tr("History Add Failed"),
-                             tr("Failed to add the History information to the database: "
-                                "No session exists\n"));
+        prompter.warning(this, tr("History Add Failed"),
+                         tr("Failed to add the History information to the database: "
+                            "No session exists\n"));
         return false;
     }
     const int historyId = database->getSessionsHistory(session).value("id").toInt();
@@ -117,9 +117,8 @@ bool CVHdialog::addOrUpdateHistoryInDatabase()
             v.bpSys, v.bpDia, v.heartRate, v.respRate, v.temperature, v.glucose, v.ldl, v.hdl,
             v.medication, generalExam, conditions, symptoms, events);
         if (!result.success) {
-            QMessageBox::warning(this, tr("History Add Failed"),
-                                 tr("Failed to add the History information to the database:\n")
-                                     + result.message);
+            prompter.warning(this, tr("History Add Failed"),
+                             tr("Failed to add the History information to the database:\n") + result.message);
             return false;
         }
         return true;
@@ -130,9 +129,8 @@ bool CVHdialog::addOrUpdateHistoryInDatabase()
         v.alcohol, v.bpSys, v.bpDia, v.heartRate, v.respRate, v.temperature, v.glucose, v.ldl,
         v.hdl, v.medication, generalExam, conditions, symptoms, events);
     if (!result.success) {
-        QMessageBox::warning(this, tr("History Update Failed"),
-                             tr("Failed to update the History information in the database:\n")
-                                 + result.message);
+        prompter.warning(this, tr("History Update Failed"),
+                         tr("Failed to update the History information in the database:\n") + result.message);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prompter.h"
 #include "records/historyvalues.h"
 #include "signal/patientdetails.h"
 
@@ -22,7 +23,8 @@ class CVHdialog : public QDialog
 
 public:
     /// `database` is not owned.
-    CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient);
+    CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient,
+              Prompter& prompter = Prompter::standard());
     ~CVHdialog() override;
 
     const HistoryValues& historyValues() const;
@@ -48,4 +50,5 @@ private:
     std::unique_ptr<HistoryValues> values;
     KestruneDatabase* database;
     PatientDetails patient;
+    Prompter& prompter;
 };

@@ -1,25 +1,23 @@
 #include "records/databaseexporter.h"
 #include "ui_databaseexporter.h"
 
-#include "signal/clock.h"
-#include "records/datahistorymodel.h"
 #include "database/dopplerdatabase.h"
 #include "records/registercolumns.h"
-#include "signal/ricurves.h"
+#include "records/registerwriter.h"
+#include "signal/clock.h"
 
-#include <QSortFilterProxyModel>
+#include <QDesktopServices>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtDebug>
 
-#include <cmath>
-
 DatabaseExporter::DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString province, QString district,
-                                   QString site)
+                                   QString site, Prompter& prompter)
     : QDialog(parent)
     , ui(new Ui::DatabaseExporter)
     , db(db)
-    , historyModel(new DataHistoryModel(db))
-    , proxyModel(new QSortFilterProxyModel)
+    , prompter(prompter)
 {
     ui->setupUi(this);
     ui->dateEdit_to->setDate(currentDate());
@@ -39,8 +37,6 @@ DatabaseExporter::DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString
 DatabaseExporter::~DatabaseExporter()
 {
     delete ui;
-    delete proxyModel;
-    delete historyModel;
 }
 
 void DatabaseExporter::on_btn_generate_clicked()
@@ -61,12 +57,7 @@ void DatabaseExporter::on_combo_set_activated(const QString& text)
 
 int DatabaseExporter::riskClass(double ri, double g) const
 {
-    // No measurement (RI 0, or not a number) is neither normal nor high.
-    if (!(ri > 0.0))
-        return kNoMeasurementClass;
-    const double weeks = std::floor(g);
-    const double decimalWeeks = weeks + (g - weeks) * 10.0 / 7.0;
-    return int(classifyRi<double>(ri, decimalWeeks));
+    return registerRiskClass(ri, g);
 }
 
 QString DatabaseExporter::subsetName() const
@@ -76,39 +67,44 @@ QString DatabaseExporter::subsetName() const
 
 QString DatabaseExporter::formatAge(QDate dateOfBirth) const
 {
-    if (!dateOfBirth.isValid())
-        return QString();
-    const QDate today = currentDate();
-    // A birthday of 29 February falls on 1 March in other years.
-    const QDate birthday = QDate(today.year(), dateOfBirth.month(), 1).addDays(dateOfBirth.day() - 1);
-    int years = today.year() - dateOfBirth.year();
-    if (today < birthday)
-        --years;
-    int months = today.month() - dateOfBirth.month();
-    if (today.day() < dateOfBirth.day())
-        --months;
-    if (months < 0)
-        months += 12;
-    return QStringLiteral("%1.%2").arg(years).arg(months);
+    return registerAge(dateOfBirth);
 }
 
 double DatabaseExporter::gestationalAge(QDate examDate, QDate edd) const
 {
-    // A session without an EDD has no gestational age: 0 is the unknown-age value.
-    if (!examDate.isValid() || !edd.isValid())
-        return 0.0;
-    const float weeksToGo = float(examDate.daysTo(edd)) / 7.0f;
-    float g = 40.0f - weeksToGo;
-    if (g < 0.0f)
-        g = 0.0f;
-    const float weeks = std::floor(g);
-    const float days = std::round((g - weeks) * 7.0f);
-    return double(weeks) + double(days) / 10.0;
+    return registerGestationalAge(examDate, edd);
 }
 
 QString DatabaseExporter::formatGestationalAge(double weeksDays) const
 {
-    const double weeks = std::floor(weeksDays);
-    const double days = std::round((weeksDays - weeks) * 10.0);
-    return QStringLiteral("%1w %2d").arg(qint64(weeks)).arg(qint64(days));
+    return registerGestationalAgeText(weeksDays);
+}
+
+QString DatabaseExporter::registerFolder(bool silent)
+{
+    if (silent) {
+        if (!silentFolder)
+            silentFolder = std::make_unique<QTemporaryDir>();
+        return silentFolder->isValid() ? silentFolder->path() + QLatin1Char('/') : QString();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/Pelorian Registers/");
+}
+
+QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, QString district, QString site,
+                                        int subset, bool silent, bool anonymise)
+{
+    RegisterWriter writer(db);
+    // Nothing may later upload or delete a file that this call did not write.
+    registerPath = writer.write({from, to, province, district, site, subset, anonymise}, registerFolder(silent));
+    if (silent)
+        return registerPath;
+    if (!registerPath.isEmpty()) {
+        qDebug() << "Done writing to excel file.";
+        QDesktopServices::openUrl(QUrl::fromLocalFile(registerPath));
+        accept();
+    } else {
+        prompter.warning(nullptr, QStringLiteral("Error"),
+                         QStringLiteral("Writing to excel file unsuccessful!\n Close file and try again."));
+    }
+    return registerPath;
 }

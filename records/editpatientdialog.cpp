@@ -5,13 +5,13 @@
 
 #include "signal/gestationalage.h"
 
-#include <QMessageBox>
 #include <QRegExpValidator>
 
-EditPatientDialog::EditPatientDialog(PatientDetails patient, QWidget* parent)
+EditPatientDialog::EditPatientDialog(PatientDetails patient, QWidget* parent, Prompter& prompter)
     : QDialog(parent)
     , ui(new Ui::EditPatientDialog)
     , details(patient)
+    , prompter(prompter)
 {
     ui->setupUi(this);
     // Names are taken as typed, but the folder number ends up in file names.
@@ -41,7 +41,7 @@ bool EditPatientDialog::validate()
 void EditPatientDialog::accept()
 {
     if (!validate()) {
-        QMessageBox::warning(this, tr("Invalid data"), tr("None of the fields may be empty."));
+        prompter.warning(this, tr("Invalid data"), tr("None of the fields may be empty."));
         return;
     }
     details.folder = ui->lineEditFolder->text();
@@ -56,10 +56,9 @@ void EditPatientDialog::on_dateEditDateOfBirth_editingFinished()
     details.dateOfBirth = ui->dateEditDateOfBirth->date();
     if (!clampDateOfBirth(details))
         return;
-    QMessageBox::warning(this, tr("Unlikely Date of Birth"),
-                         tr("It is unlikely the patient is %1 old.\n"
-                            "Only ages between %2 and %3 years are allowed.")
-                             .arg(ageText(ui->dateEditDateOfBirth->date()), QStringLiteral("8"),
-                                  QStringLiteral("60")));
+    prompter.warning(this, tr("Unlikely Date of Birth"),
+                     tr("It is unlikely the patient is %1 old.\n"
+                        "Only ages between %2 and %3 years are allowed.")
+                         .arg(ageText(ui->dateEditDateOfBirth->date()), QStringLiteral("8"), QStringLiteral("60")));
     ui->dateEditDateOfBirth->setDate(details.dateOfBirth);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prompter.h"
 #include "signal/patientdetails.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class EditPatientDialog : public QDialog
     Q_OBJECT
 
 public:
-    EditPatientDialog(PatientDetails patient, QWidget* parent);
+    EditPatientDialog(PatientDetails patient, QWidget* parent, Prompter& prompter = Prompter::standard());
     ~EditPatientDialog() override;
 
     PatientDetails getPatientDetails() const;
@@ -32,4 +33,5 @@ private slots:
 private:
     Ui::EditPatientDialog* ui;
     PatientDetails details;
+    Prompter& prompter;
 };

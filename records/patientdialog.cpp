@@ -10,7 +10,6 @@
 #include "database/peloriandatabase.h"
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QRegExpValidator>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -38,10 +37,11 @@ void takeUpperCase(QLineEdit* edit, QString& field, const QString& text)
 } // namespace
 
 PatientDialog::PatientDialog(QWidget* parent, PelorianDatabase* db, PatientDetails patient,
-                             QColor highlight)
+                             QColor highlight, Prompter& prompter)
     : QDialog(parent)
     , ui(new Ui::PatientDialog)
     , db(db)
+    , prompter(prompter)
     , details(patient)
     , highlightColor(highlight)
     , patientModel(new PatientListModel(db))
@@ -245,8 +245,8 @@ bool PatientDialog::validatePatient()
 void PatientDialog::accept()
 {
     if (!validatePatient()) {
-        QMessageBox::warning(this, tr("Missing information!"),
-                             tr("Please fill in all the information for the patient."));
+        prompter.warning(this, tr("Missing information!"),
+                         tr("Please fill in all the information for the patient."));
         return;
     }
 
@@ -276,7 +276,7 @@ void PatientDialog::accept()
         complete = false;
     }
     if (!complete) {
-        QMessageBox::warning(this, tr("Missing information!"), tr("Please fill in all the information."));
+        prompter.warning(this, tr("Missing information!"), tr("Please fill in all the information."));
         return;
     }
 
@@ -285,7 +285,7 @@ void PatientDialog::accept()
 
     const QDate today = currentDate();
     if (today.day() == details.dateOfBirth.day() && today.month() == details.dateOfBirth.month())
-        QMessageBox::information(this, tr("Happy Birthday!!"), tr("Wish the patient a happy birthday!"));
+        prompter.information(this, tr("Happy Birthday!!"), tr("Wish the patient a happy birthday!"));
 
     done(QDialog::Accepted);
 }
@@ -300,7 +300,7 @@ bool PatientDialog::savePatient()
                                                 details.dateOfBirth, details.idNumber, details.hprn,
                                                 details.prevExam ? 1 : 0);
         if (!result.success) {
-            QMessageBox::warning(this, tr("Patient Add Failure"), result.message);
+            prompter.warning(this, tr("Patient Add Failure"), result.message);
             return false;
         }
         details.id = result.id;
@@ -312,8 +312,8 @@ bool PatientDialog::savePatient()
                                                   details.idNumber, details.hprn,
                                                   details.prevExam ? 1 : 0);
     if (!result.success) {
-        QMessageBox::warning(this, tr("Patient Update Failure"),
-                             tr("Could not update the patient in the database:\n") + result.message);
+        prompter.warning(this, tr("Patient Update Failure"),
+                         tr("Could not update the patient in the database:\n") + result.message);
         return false;
     }
     return true;
@@ -329,9 +329,8 @@ bool PatientDialog::saveSession()
         const AddResult result = db->addSession(details.id, details.sessionDate, details.edd,
                                                 estimationMethodText(details), details.symphysisFundal);
         if (!result.success) {
-            QMessageBox::warning(this, tr("Session Add Failed"),
-                                 tr("Failed to add the session information to the database:\n")
-                                     + result.message);
+            prompter.warning(this, tr("Session Add Failed"),
+                             tr("Failed to add the session information to the database:\n") + result.message);
             return false;
         }
         return true;
@@ -341,9 +340,8 @@ bool PatientDialog::saveSession()
                                                   details.edd, estimationMethodText(details),
                                                   details.symphysisFundal);
     if (!result.success) {
-        QMessageBox::warning(this, tr("Session Update Failed"),
-                             tr("Failed to update the session information in the database:\n")
-                                 + result.message);
+        prompter.warning(this, tr("Session Update Failed"),
+                         tr("Failed to update the session information in the database:\n") + result.message);
         return false;
     }
     return true;
@@ -356,8 +354,8 @@ void PatientDialog::on_btnNewPatient_clicked()
         return;
     }
     if (!validatePatient()) {
-        QMessageBox::warning(this, tr("Missing information!"),
-                             tr("Please fill in all the information for the patient."));
+        prompter.warning(this, tr("Missing information!"),
+                         tr("Please fill in all the information for the patient."));
         return;
     }
     if (savePatient()) {
@@ -368,7 +366,7 @@ void PatientDialog::on_btnNewPatient_clicked()
 
 void PatientDialog::on_btnEditPatient_clicked()
 {
-    EditPatientDialog dialog(details, this);
+    EditPatientDialog dialog(details, this, prompter);
     if (dialog.exec() == QDialog::Accepted) {
         details = dialog.getPatientDetails();
         showPatient();
@@ -424,12 +422,10 @@ void PatientDialog::on_lineEditFolderNumber_editingFinished()
     const QVariantMap row = db->getPatient(details.folder);
     if (row.isEmpty())
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Patient exists!"),
-        tr("The patient with the specified folder number exists.\n"
-           "Do you want to use the existing patient information?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) {
+    const bool useExisting = prompter.question(this, tr("Patient exists!"),
+                                               tr("The patient with the specified folder number exists.\n"
+                                                  "Do you want to use the existing patient information?"));
+    if (useExisting) {
         loadPatient(row);
         showPatient();
         ui->btnEditPatient->setFocus(Qt::OtherFocusReason);
@@ -473,8 +469,7 @@ void PatientDialog::showPlausibilityWarning(const QString& title, const QString&
         return;
     qDebug() << "tryShowMessageBox";
     messageBoxShown = true;
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box.exec();
+    prompter.warning(this, title, text);
     messageBoxShown = false;
 }
 

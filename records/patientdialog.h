@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prompter.h"
 #include "signal/patientdetails.h"
 
 #include <QColor>
@@ -27,7 +28,8 @@ class PatientDialog : public QDialog
 
 public:
     /// `parent` is required: the session stage centres the dialog over it. `db` is not owned.
-    PatientDialog(QWidget* parent, PelorianDatabase* db, PatientDetails patient, QColor highlight);
+    PatientDialog(QWidget* parent, PelorianDatabase* db, PatientDetails patient, QColor highlight,
+                  Prompter& prompter = Prompter::standard());
     ~PatientDialog() override;
 
     PatientDetails getPatientDetails() const;
@@ -85,6 +87,7 @@ private:
 
     Ui::PatientDialog* ui;
     PelorianDatabase* db; // not owned
+    Prompter& prompter;
     PatientDetails details;
     QColor highlightColor;
     bool messageBoxShown = false;

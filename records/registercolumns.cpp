@@ -1,6 +1,10 @@
 #include "records/registercolumns.h"
 
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
 #include "signal/ricurves.h"
+
+#include <cmath>
 
 const QVector<RegisterColumn> kRegisterColumns{
     {1, 0, QStringLiteral("Examination Date & Time")},
@@ -84,4 +88,51 @@ QString riskColourWord(int riskClass)
         return QStringLiteral("Red");
     }
     return QString();
+}
+
+int registerRiskClass(double ri, double weeksDays)
+{
+    // No measurement (RI 0, or not a number) is neither normal nor high.
+    if (!(ri > 0.0))
+        return kNoMeasurementClass;
+    return int(classifyRi<double>(ri, toDecimalWeeks(weeksDays)));
+}
+
+QString registerAge(QDate dateOfBirth)
+{
+    if (!dateOfBirth.isValid())
+        return QString();
+    const QDate today = currentDate();
+    // A birthday of 29 February falls on 1 March in other years.
+    const QDate birthday = QDate(today.year(), dateOfBirth.month(), 1).addDays(dateOfBirth.day() - 1);
+    int years = today.year() - dateOfBirth.year();
+    if (today < birthday)
+        --years;
+    int months = today.month() - dateOfBirth.month();
+    if (today.day() < dateOfBirth.day())
+        --months;
+    if (months < 0)
+        months += 12;
+    return QStringLiteral("%1.%2").arg(years).arg(months);
+}
+
+double registerGestationalAge(QDate examDate, QDate edd)
+{
+    // A session without an EDD has no gestational age: 0 is the unknown-age value.
+    if (!examDate.isValid() || !edd.isValid())
+        return 0.0;
+    const float weeksToGo = float(examDate.daysTo(edd)) / 7.0f;
+    float g = 40.0f - weeksToGo;
+    if (g < 0.0f)
+        g = 0.0f;
+    const float weeks = std::floor(g);
+    const float days = std::round((g - weeks) * 7.0f);
+    return double(weeks) + double(days) / 10.0;
+}
+
+QString registerGestationalAgeText(double weeksDays)
+{
+    const double weeks = std::floor(weeksDays);
+    const double days = std::round((weeksDays - weeks) * 10.0);
+    return QStringLiteral("%1w %2d").arg(qint64(weeks)).arg(qint64(days));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QVector>
 
@@ -35,3 +36,14 @@ bool registerSubsetTakes(int subset, int riskClass);
 /// The "Risk Class" text and "Risk Color" word of a RiskClass code; empty for any other code.
 QString riskClassText(int riskClass);
 QString riskColourWord(int riskClass);
+
+/// The RiskClass code of an RI at gestational age `weeksDays` (0 when unknown);
+/// kNoMeasurementClass for an RI of 0 or below (no measurement).
+int registerRiskClass(double ri, double weeksDays);
+/// Age today as "years.months" (28 years 11 months: "28.11"); empty for a missing date.
+QString registerAge(QDate dateOfBirth);
+/// Weeks.days on `examDate` for that EDD, in single precision; 0 (unknown) when the EDD
+/// is missing or 280 days or more ahead.
+double registerGestationalAge(QDate examDate, QDate edd);
+/// "32w 4d" for 32.4.
+QString registerGestationalAgeText(double weeksDays);

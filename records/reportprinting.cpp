@@ -9,13 +9,12 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QUrl>
 #include <QtDebug>
 
 ReportOutcome printReport(const ReportContents& contents, const QString& printerName, const QString& printDirectory,
-                          QWidget* parent)
+                          QWidget* parent, Prompter& prompter)
 {
     ReportOutcome outcome;
     std::unique_ptr<QPrinter> printer;
@@ -47,10 +46,10 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
     } // the report deletes the printer, which closes the PDF before it is opened
 
     if (!outcome.printed) {
-        QMessageBox::critical(parent, QStringLiteral("Printing failed"), QStringLiteral("The report failed to print"));
+        prompter.critical(parent, QStringLiteral("Printing failed"), QStringLiteral("The report failed to print"));
     } else if (!outcome.printerName.isEmpty()) {
-        QMessageBox::information(parent, QStringLiteral("Printing..."),
-                                 QStringLiteral("Report printed successfully to: ") + outcome.printerName);
+        prompter.information(parent, QStringLiteral("Printing..."),
+                             QStringLiteral("Report printed successfully to: ") + outcome.printerName);
     } else {
         QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.pdfPath));
     }

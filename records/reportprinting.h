@@ -1,7 +1,8 @@
 #pragma once
 
-#include "signal/dopplerindices.h"
+#include "app/prompter.h"
 #include "records/managementrecommendation.h"
+#include "signal/dopplerindices.h"
 #include "signal/patientdetails.h"
 
 #include <QPixmap>
@@ -37,7 +38,7 @@ struct ReportOutcome {
 /// on a printer; a failure gets the critical box "Printing failed". Needs no main window:
 /// `parent` only owns the message boxes. GUI thread only.
 ReportOutcome printReport(const ReportContents& contents, const QString& printerName, const QString& printDirectory,
-                          QWidget* parent);
+                          QWidget* parent, Prompter& prompter = Prompter::standard());
 
 struct ReportPictures {
     QPixmap points;

@@ -1,6 +1,7 @@
 #include "app/messagelog.h"
 
 #include "signal/clock.h"
+#include "tests/support/pinneddate.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -48,7 +49,6 @@ private slots:
     void cleanup()
     {
         logFile().close();
-        setCurrentDateForTesting(QDate());
     }
 
     void lineFormat_data()
@@ -84,7 +84,7 @@ private slots:
 
     void runsOfOneDayAreSeparated()
     {
-        setCurrentDateForTesting(QDate(2025, 4, 4));
+        const PinnedDate day(QDate(2025, 4, 4));
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("new/logs"));
         QVERIFY(openLogFile(logFile(), folder));

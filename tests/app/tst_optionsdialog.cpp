@@ -2,7 +2,7 @@
 
 #include "resources/pelorianresources.h"
 #include "platform/printers/printers.h"
-#include "app/prompter.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,43 +18,9 @@
 #include <QtTest>
 
 #include <cmath>
-#include <deque>
 #include <limits>
 
 namespace {
-
-// Answers the dialog's questions from a script and records what it was asked.
-class ScriptedPrompter : public Prompter
-{
-public:
-    QStringList asked; // "title|text"
-    bool confirmAnswer = false;
-    std::deque<std::optional<QString>> passwords;
-    QString directoryAnswer;
-
-    void warning(QWidget*, const QString& title, const QString& text) override { asked << title + '|' + text; }
-    void information(QWidget*, const QString& title, const QString& text) override
-    {
-        asked << title + '|' + text;
-    }
-    bool confirm(QWidget*, const QString& title, const QString&) override
-    {
-        asked << title;
-        return confirmAnswer;
-    }
-    std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) override
-    {
-        asked << title + '|' + label + (parent ? "|parented" : "");
-        std::optional<QString> answer = passwords.front();
-        passwords.pop_front();
-        return answer;
-    }
-    QString directory(QWidget*, const QString& title, const QString& start) override
-    {
-        asked << title + '|' + start;
-        return directoryAnswer;
-    }
-};
 
 const QByteArray kSalt = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 constexpr int kIterations = 1000;
@@ -151,7 +117,7 @@ private slots:
         const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QCOMPARE(child<QLabel>(dialog, "lblLoggingDirectory")->text(), appData);
         QCOMPARE(dialog.values().loggingDirectory, appData);
-        QVERIFY(m_prompter.asked.isEmpty());
+        QVERIFY(m_prompter.calls.isEmpty());
     }
 
     void institutionSplit_data()
@@ -190,7 +156,9 @@ private slots:
         QTest::addColumn<QString>("institution");
 
         const QString stored = QStringLiteral("Gauteng_West#North_Clinic A");
-        const QString verify = QStringLiteral("Institution Verification Required");
+        const QString verify = QStringLiteral(
+            "Institution Verification Required|You have selected new institution details.\nPlease confirm that the "
+            "selected details accurately match the actual site.\n\nAre these details correct?");
         QTest::newRow("unchanged") << stored << QStringList() << false << QStringList() << true << stored;
         QTest::newRow("letter_case_only") << stored << QStringList{"Gauteng", "WEST", "north", "clinic a"} << false
                                           << QStringList() << true << stored;
@@ -225,10 +193,10 @@ private slots:
             child<QComboBox>(dialog, "comboSubdistrict")->setCurrentText(typed[2]);
             child<QComboBox>(dialog, "comboInstitution")->setCurrentText(typed[3]);
         }
-        m_prompter.confirmAnswer = confirm;
+        m_prompter.yesOtherwise = confirm;
         QSignalSpy acceptedSpy(&dialog, &QDialog::accepted);
         dialog.accept();
-        QCOMPARE(m_prompter.asked, asked);
+        QCOMPARE(m_prompter.asked(), asked);
         QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
         QCOMPARE(dialog.isVisible(), !accepted);
         QCOMPARE(dialog.values().institution, institution);
@@ -283,7 +251,7 @@ private slots:
         QCOMPARE(items(child<QComboBox>(dialog, "comboSubdistrict")), subdistricts);
         QCOMPARE(items(child<QComboBox>(dialog, "comboDistrict")), districts);
         QCOMPARE(items(child<QComboBox>(dialog, "comboProvince")).size(), 11);
-        QVERIFY(m_prompter.asked.isEmpty());
+        QVERIFY(m_prompter.calls.isEmpty());
     }
 
     void missingFacilityList()
@@ -292,7 +260,7 @@ private slots:
         OptionsDialogContext withoutList = context();
         withoutList.facilityListPath = missing;
         OptionsDialog dialog(nullptr, completeValues(), withoutList);
-        QCOMPARE(m_prompter.asked, QStringList{"Error|Could not open file: " + missing});
+        QCOMPARE(m_prompter.asked(), QStringList{"Error|Could not open file: " + missing});
         QCOMPARE(child<QComboBox>(dialog, "comboInstitution")->count(), 0);
         QCOMPARE(child<QComboBox>(dialog, "comboInstitution")->currentText(), QStringLiteral("Clinic A"));
         QVERIFY(OptionsDialog::defaultFacilityListPath().endsWith(QLatin1String("/facilityList.csv")));
@@ -421,17 +389,18 @@ private slots:
         QStringList asked{"Change cloud connectivity setting|Enter Password:"};
         if (denied)
             asked << "Denied|Incorrect password.";
-        QCOMPARE(m_prompter.asked, asked);
+        QCOMPARE(m_prompter.asked(), asked);
+        QVERIFY(!m_prompter.calls.first().parented);
         QCOMPARE(box->isChecked(), enabled);
         QCOMPARE(dialog.values().cloudEnabled, enabled);
 
         // Ticking needs no password.
-        m_prompter.asked.clear();
+        m_prompter.calls.clear();
         if (!enabled) {
             box->click();
             QVERIFY(box->isChecked());
             QVERIFY(dialog.values().cloudEnabled);
-            QVERIFY(m_prompter.asked.isEmpty());
+            QVERIFY(m_prompter.calls.isEmpty());
         }
     }
 
@@ -444,7 +413,7 @@ private slots:
         QVERIFY(!box->isChecked());
         box->click();
         QVERIFY(dialog.values().cloudEnabled);
-        QVERIFY(m_prompter.asked.isEmpty());
+        QVERIFY(m_prompter.calls.isEmpty());
     }
 
     void soundDevices()
@@ -478,15 +447,15 @@ private slots:
     {
         OptionsDialog dialog(nullptr, completeValues(), context());
         QSignalSpy changed(&dialog, &OptionsDialog::loggingDirChanged);
-        m_prompter.directoryAnswer = QString();
+        m_prompter.pathOtherwise = QString();
         child<QPushButton>(dialog, "btnSelectLoggingDir")->click();
         QCOMPARE(dialog.values().loggingDirectory, QStringLiteral("/srv/pelorian"));
         QCOMPARE(changed.count(), 0);
 
-        m_prompter.directoryAnswer = QStringLiteral("/data/logs");
+        m_prompter.pathOtherwise = QStringLiteral("/data/logs");
         child<QPushButton>(dialog, "btnSelectLoggingDir")->click();
         child<QPushButton>(dialog, "btnPrintDirectory")->click();
-        QCOMPARE(m_prompter.asked, QStringList({"Select Logging Directory|/srv/pelorian",
+        QCOMPARE(m_prompter.asked(), QStringList({"Select Logging Directory|/srv/pelorian",
                                                 "Select Logging Directory|/srv/pelorian",
                                                 "Select Print Directory|/srv/print"}));
         QCOMPARE(changed.count(), 1);
@@ -508,7 +477,7 @@ private slots:
         QVERIFY(values.wallThump);
         QCOMPARE(values.institution, completeValues().institution);
         QCOMPARE(values.colormap, QStringLiteral("grey"));
-        QVERIFY(m_prompter.asked.isEmpty());
+        QVERIFY(m_prompter.calls.isEmpty());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "tests/database/databasetestsupport.h"
+#include "tests/support/databasetestsupport.h"
 #include "database/kestrunedatabase.h"
 #include "database/peloriandatabase.h"
 

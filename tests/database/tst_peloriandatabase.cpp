@@ -1,4 +1,4 @@
-#include "tests/database/databasetestsupport.h"
+#include "tests/support/databasetestsupport.h"
 #include "database/peloriandatabase.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "signal/clock.h"
 #include "nomogramtool/halverdinnomogramplot.h"
 #include "nomogramtool/mainwindow.h"
 #include "resources/pelorianresources.h"
 #include "signal/ricurves.h"
+#include "tests/support/pinneddate.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -46,6 +46,7 @@ class TestHalverdinTool : public QObject
     Q_OBJECT
 
 private:
+    const PinnedDate exam{kExam};
     std::unique_ptr<MainWindow> window;
     QSpinBox* weeks = nullptr;
     QSpinBox* days = nullptr;
@@ -60,10 +61,7 @@ private slots:
     void initTestCase()
     {
         initPelorianResources();
-        setCurrentDateForTesting(kExam);
     }
-
-    void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
 
     void init()
     {

@@ -2,11 +2,11 @@
 // scan of paired Bluetooth devices, driven offscreen.
 
 #include "probe/bluetoothdevices.h"
-#include "tests/probe/messageboxcloser.h"
 #include "probe/modeselectdialog.h"
 #include "probe/probelink.h"
 #include "probe/settingsdialog.h"
 #include "platform/registry/standindevices.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,13 +254,13 @@ void TestProbeLinkDialogs::modeDialogBluetoothConnect()
 
 void TestProbeLinkDialogs::modeDialogWithoutPairedDevices()
 {
-    MessageBoxCloser closer;
-    ModeSelectDialog dialog;
+    ScriptedPrompter prompter;
+    ModeSelectDialog dialog(nullptr, prompter);
     dialog.show();
     QSignalSpy btMode(&dialog, &ModeSelectDialog::BTmodeSelected);
     child<QPushButton>(&dialog, "btnBTMode")->click();
     QCOMPARE(btMode.count(), 1);
-    QCOMPARE(closer.texts(), QStringList{"Error|There are no paired Bluetooth devices, please pair first."});
+    QCOMPARE(prompter.asked(), QStringList{"Error|There are no paired Bluetooth devices, please pair first."});
     QVERIFY(!dialog.isVisible());
 }
 

@@ -1,7 +1,6 @@
 // Connection supervision: mode changes, the retry cycle and its limit, readings requests, the
 // presence check, the Bluetooth settings-first connection and the batch-file runner.
 
-#include "tests/probe/messageboxcloser.h"
 #include "probe/modeselectdialog.h"
 #include "probe/probe.h"
 #include "probe/probecomms.h"
@@ -10,6 +9,7 @@
 #include "probe/settingsdialog.h"
 #include "tests/probe/scripteddevice.h"
 #include "platform/registry/standindevices.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -102,8 +102,8 @@ void TestProbeSupervision::selectOrigWhileConnectedEndsAtTheFirstTick()
 
 void TestProbeSupervision::twentyOneFailuresEndWithDeviceNotFound()
 {
-    MessageBoxCloser closer;
-    Probe probe(0);
+    ScriptedPrompter prompter;
+    Probe probe(0, nullptr, prompter);
     QSignalSpy status(&probe, &Probe::portStatusChanged);
     for (int attempt = 1; attempt <= 20; ++attempt)
         QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
@@ -111,13 +111,13 @@ void TestProbeSupervision::twentyOneFailuresEndWithDeviceNotFound()
     QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toBool(), false);
-    QTRY_COMPARE(closer.texts(), QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
+    QTRY_COMPARE(prompter.asked(), QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
 }
 
 void TestProbeSupervision::refusedRefreshIsNotAnAttempt()
 {
-    MessageBoxCloser closer;
-    Probe probe(0);
+    ScriptedPrompter prompter;
+    Probe probe(0, nullptr, prompter);
     // Another user's stream (the manager's output) runs: the device list must not be refreshed.
     AudioBackend& audio = AudioSystem::backend();
     AudioStreamParameters out;

@@ -1,7 +1,7 @@
 #include "records/cvhdialog.h"
-#include "tests/records/messageboxanswerer.h"
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
-#include "signal/clock.h"
 #include "database/kestrunedatabase.h"
 
 #include <QCheckBox>
@@ -26,6 +26,8 @@ class TestCVHdialog : public QObject
 private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<KestruneDatabase> db;
+    const PinnedDate today{kToday};
+    ScriptedPrompter prompter;
 
     PatientDetails storedPatient()
     {
@@ -64,11 +66,9 @@ private:
     }
 
 private slots:
-    void initTestCase() { setCurrentDateForTesting(kToday); }
-    void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
-
     void init()
     {
+        prompter = ScriptedPrompter();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         db = std::make_unique<KestruneDatabase>(dir->filePath("kestrune.sqlite3"));
@@ -112,7 +112,7 @@ private slots:
         const PatientDetails patient = storedPatient();
         const int session = addSession(patient.id, kToday);
 
-        CVHdialog dialog(nullptr, db.get(), patient);
+        CVHdialog dialog(nullptr, db.get(), patient, prompter);
         dialog.findChild<QDoubleSpinBox*>("spinWeight")->setValue(70.5);
         dialog.findChild<QSpinBox*>("spinHeight")->setValue(168);
         dialog.findChild<QSpinBox*>("spinBpSys")->setValue(130);
@@ -133,7 +133,7 @@ private slots:
         const int historyId = row.value("id").toInt();
 
         // A second save rewrites the same row.
-        CVHdialog again(nullptr, db.get(), patient);
+        CVHdialog again(nullptr, db.get(), patient, prompter);
         QCOMPARE(again.findChild<QLineEdit*>("lineEditMedication")->text(), QString("aspirin"));
         QVERIFY(again.findChild<QCheckBox*>("checkSymptom11")->isChecked());
         again.findChild<QSpinBox*>("spinBpSys")->setValue(125);
@@ -152,7 +152,7 @@ private slots:
         storeHistory(session, 72.25, "metformin 500mg");
         const QVariantMap before = db->getSessionsHistory(session);
 
-        CVHdialog dialog(nullptr, db.get(), patient);
+        CVHdialog dialog(nullptr, db.get(), patient, prompter);
         const HistoryValues& values = dialog.historyValues();
         QCOMPARE(values.height, 171.75f);
         QCOMPARE(values.smokingExposure, 120);
@@ -173,7 +173,7 @@ private slots:
         storeHistory(older, 60.0, "old");
         const int current = addSession(patient.id, kToday);
 
-        CVHdialog dialog(nullptr, db.get(), patient);
+        CVHdialog dialog(nullptr, db.get(), patient, prompter);
         QCOMPARE(dialog.historyValues().weight, 0.0f);
         QVERIFY(dialog.findChild<QLineEdit*>("lineEditMedication")->text().isEmpty());
         dialog.findChild<QDoubleSpinBox*>("spinWeight")->setValue(61);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(db->getSessionsHistory(older).value("weight").toDouble(), 60.0);
 
         patient.sessionDate = kToday.addDays(-30);
-        CVHdialog past(nullptr, db.get(), patient);
+        CVHdialog past(nullptr, db.get(), patient, prompter);
         QCOMPARE(past.historyValues().weight, 60.0f);
         QCOMPARE(past.findChild<QLineEdit*>("lineEditMedication")->text(), QString("old"));
     }
@@ -210,13 +210,13 @@ private slots:
             addSession(patient.id, kToday.addDays(-1)); // another day's session does not count
         }
 
-        CVHdialog dialog(nullptr, db.get(), patient);
+        CVHdialog dialog(nullptr, db.get(), patient, prompter);
         dialog.show();
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         dialog.accept();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, title);
-        QCOMPARE(answerer.boxes[0].text, text);
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, title);
+        QCOMPARE(prompter.calls[0].text, text);
         QVERIFY(dialog.isVisible());
     }
 };

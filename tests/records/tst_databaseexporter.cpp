@@ -1,10 +1,10 @@
 #include "records/databaseexporter.h"
 #include "records/datahistorymodel.h"
-#include "tests/records/messageboxanswerer.h"
-#include "database/peloriandatabase.h"
 #include "tests/records/registerworkbookreader.h"
+#include "tests/support/freshdatabase.h"
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
-#include "signal/clock.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -39,8 +39,10 @@ class TestDatabaseExporter : public QObject
     const QDate kTo{2024, 6, 14};
 
     QTemporaryDir home;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PelorianDatabase> db;
+    const PinnedDate today{kToday};
+    std::unique_ptr<FreshDatabase> fresh;
+    PelorianDatabase* db = nullptr;
+    ScriptedPrompter prompter;
     OpenedFiles opened;
 
     struct Exam {
@@ -110,7 +112,7 @@ class TestDatabaseExporter : public QObject
 
     std::unique_ptr<DatabaseExporter> makeExporter(const QString& province = "Gauteng")
     {
-        return std::make_unique<DatabaseExporter>(nullptr, db.get(), province, "Central#North", "Clinic");
+        return std::make_unique<DatabaseExporter>(nullptr, db, province, "Central#North", "Clinic", prompter);
     }
 
     static QStringList column(const RegisterWorkbookReader& book, const QString& sheet, char letter)
@@ -128,7 +130,6 @@ private slots:
         QVERIFY(home.isValid());
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        setCurrentDateForTesting(kToday);
         QDesktopServices::setUrlHandler("file", &opened, "open");
     }
 
@@ -136,23 +137,22 @@ private slots:
     {
         RegisterWorkbookReader::finishReading();
         QDesktopServices::unsetUrlHandler("file");
-        setCurrentDateForTesting(QDate());
     }
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        db = std::make_unique<PelorianDatabase>(dir->filePath("pelorian.sqlite3"));
-        db->setVerbosity(0);
-        QVERIFY(db->upgrade());
+        fresh = std::make_unique<FreshDatabase>();
+        QVERIFY(fresh->isValid());
+        db = fresh->get();
+        prompter = ScriptedPrompter();
         opened.urls.clear();
         QDir(registersFolder()).removeRecursively();
     }
 
     void cleanup()
     {
-        db.reset();
-        dir.reset();
+        db = nullptr;
+        fresh.reset();
     }
 
     void riskClass_data()
@@ -209,11 +209,12 @@ private slots:
         QCOMPARE(exporter->formatAge(kToday.addDays(1).addYears(-25)), QString("24.11"));
         QCOMPARE(exporter->formatAge(QDate(1995, 5, 15)), QString("29.1"));
         QCOMPARE(exporter->formatAge(QDate()), QString());
-        setCurrentDateForTesting(QDate(2023, 3, 1));
-        QCOMPARE(exporter->formatAge(QDate(2000, 2, 29)), QString("23.0"));
-        setCurrentDateForTesting(QDate(2023, 2, 28));
+        {
+            const PinnedDate leapYearsLater(QDate(2023, 3, 1));
+            QCOMPARE(exporter->formatAge(QDate(2000, 2, 29)), QString("23.0"));
+        }
+        const PinnedDate dayBefore(QDate(2023, 2, 28));
         QCOMPARE(exporter->formatAge(QDate(2000, 2, 29)), QString("22.11"));
-        setCurrentDateForTesting(kToday);
     }
 
     void form()
@@ -566,12 +567,12 @@ private slots:
     {
         QVERIFY(QDir().mkpath(registersFolder() + "PelorianRegister_Clinic_150624.xlsx"));
         auto exporter = makeExporter();
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false), QString());
         QCOMPARE(exporter->registerPath, QString());
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Error"));
-        QCOMPARE(answerer.boxes[0].text, QString("Writing to excel file unsuccessful!\n Close file and try again."));
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Error"));
+        QCOMPARE(prompter.calls[0].text, QString("Writing to excel file unsuccessful!\n Close file and try again."));
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(exporter->result(), int(QDialog::Rejected));
 
@@ -581,7 +582,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false), QString());
-        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(prompter.calls.size(), 2);
         QVERIFY(blocker.remove());
     }
 
@@ -600,7 +601,7 @@ private slots:
         opened.urls.clear();
 
         auto exporter = makeExporter();
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         const QString silent = exporter->writeRegister(kToday.addYears(-20), kToday, "", "", "Clinic", 0, true, true);
         QVERIFY(!silent.isEmpty());
         QVERIFY(silent != own);
@@ -609,7 +610,7 @@ private slots:
         QVERIFY(ownFile.open(QIODevice::ReadOnly));
         QCOMPARE(ownFile.readAll(), ownBytes);
         QVERIFY(opened.urls.isEmpty());
-        QVERIFY(answerer.boxes.isEmpty());
+        QVERIFY(prompter.calls.isEmpty());
         QCOMPARE(exporter->result(), int(QDialog::Rejected));
 
         RegisterWorkbookReader book(silent, false);
@@ -642,7 +643,7 @@ private slots:
     void historyModel()
     {
         addFixture();
-        DataHistoryModel model(db.get());
+        DataHistoryModel model(db);
         model.refreshResults();
         QCOMPARE(model.columnCount(), 16);
         QCOMPARE(model.rowCount(), 8);

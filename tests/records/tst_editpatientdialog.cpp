@@ -1,7 +1,6 @@
 #include "records/editpatientdialog.h"
-#include "tests/records/messageboxanswerer.h"
-
-#include "signal/clock.h"
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -34,13 +33,16 @@ class TestEditPatientDialog : public QObject
 {
     Q_OBJECT
 
+private:
+    const PinnedDate today{kToday};
+    ScriptedPrompter prompter;
+
 private slots:
-    void initTestCase() { setCurrentDateForTesting(kToday); }
-    void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
+    void init() { prompter = ScriptedPrompter(); }
 
     void acceptTakesTextsAsTyped()
     {
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         dialog.show();
         QCOMPARE(dialog.findChild<QLineEdit*>("lineEditName")->text(), QString("ANNA"));
         QCOMPARE(dialog.findChild<QDateEdit*>("dateEditDateOfBirth")->date(), QDate(1990, 7, 1));
@@ -78,23 +80,23 @@ private slots:
     void emptyFieldRefused()
     {
         QFETCH(QString, fieldName);
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         dialog.show();
         dialog.findChild<QLineEdit*>(fieldName)->clear();
         QVERIFY(!dialog.validate());
 
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         dialog.accept();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Invalid data"));
-        QCOMPARE(answerer.boxes[0].text, QString("None of the fields may be empty."));
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Invalid data"));
+        QCOMPARE(prompter.calls[0].text, QString("None of the fields may be empty."));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.getPatientDetails().surname, QString("SMITH"));
     }
 
     void folderRefusesPathSeparators()
     {
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         auto* folder = dialog.findChild<QLineEdit*>("lineEditFolder");
         folder->clear();
         QTest::keyClicks(folder, "../a\\b/c 1-2_x");
@@ -103,16 +105,16 @@ private slots:
 
     void dateOfBirthClamped()
     {
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         dialog.show();
         auto* edit = dialog.findChild<QDateEdit*>("dateEditDateOfBirth");
         edit->setDate(kToday.addYears(-3));
 
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         emit edit->editingFinished();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Unlikely Date of Birth"));
-        QCOMPARE(answerer.boxes[0].text, QString("It is unlikely the patient is 3 years old.\n"
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Unlikely Date of Birth"));
+        QCOMPARE(prompter.calls[0].text, QString("It is unlikely the patient is 3 years old.\n"
                                                  "Only ages between 8 and 60 years are allowed."));
         QCOMPARE(edit->date(), kToday.addYears(-8).addDays(-1));
 
@@ -122,7 +124,7 @@ private slots:
 
     void cancelReturnsNothing()
     {
-        EditPatientDialog dialog(storedPatient(), nullptr);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
         dialog.findChild<QLineEdit*>("lineEditName")->setText("OTHER");
         dialog.reject();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -1,5 +1,6 @@
 #include "records/examreport.h"
-#include "tests/records/messageboxanswerer.h"
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "platform/printers/printers.h"
@@ -7,7 +8,6 @@
 #include "records/reportprinting.h"
 #include "plots/waveplot.h"
 
-#include "signal/clock.h"
 
 #include <QDesktopServices>
 #include <QPageSize>
@@ -42,6 +42,8 @@ class TestExamReport : public QObject
     Q_OBJECT
 
     const QDate kToday{2024, 6, 15};
+    const PinnedDate today{kToday};
+    ScriptedPrompter prompter;
     QTemporaryDir dir{QDir::tempPath() + "/tst_examreport-XXXXXX"};
     OpenedFiles opened;
     
@@ -205,7 +207,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        setCurrentDateForTesting(kToday);
         QDesktopServices::setUrlHandler("file", &opened, "open");
     }
 
@@ -213,7 +214,6 @@ private slots:
     {
         QDesktopServices::unsetUrlHandler("file");
         Printers::useSystemPrinters();
-        setCurrentDateForTesting(QDate());
     }
 
     void init() { opened.urls.clear(); }
@@ -409,16 +409,16 @@ private slots:
         QFETCH(bool, toPrinter);
         QTemporaryDir out;
         Printers::offerForTesting(installed, out.path());
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         const QString printDirectory = out.filePath("Documents/PelorianPrintedDocuments");
-        const ReportOutcome outcome = printReport(contents(), setting, printDirectory, nullptr);
+        const ReportOutcome outcome = printReport(contents(), setting, printDirectory, nullptr, prompter);
         QVERIFY(outcome.printed);
         if (toPrinter) {
             QCOMPARE(outcome.printerName, setting);
             QVERIFY(QFileInfo::exists(out.filePath(setting + ".pdf")));
-            QCOMPARE(answerer.boxes.size(), 1);
-            QCOMPARE(answerer.boxes[0].title, QString("Printing..."));
-            QCOMPARE(answerer.boxes[0].text, "Report printed successfully to: " + setting);
+            QCOMPARE(prompter.calls.size(), 1);
+            QCOMPARE(prompter.calls[0].title, QString("Printing..."));
+            QCOMPARE(prompter.calls[0].text, "Report printed successfully to: " + setting);
             QVERIFY(opened.urls.isEmpty());
             return;
         }
@@ -429,7 +429,7 @@ private slots:
                  qPrintable(outcome.pdfPath));
         QVERIFY(QFileInfo::exists(outcome.pdfPath));
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(outcome.pdfPath)});
-        QVERIFY(answerer.boxes.isEmpty());
+        QVERIFY(prompter.calls.isEmpty());
     }
 
     void printCommandFails()
@@ -439,14 +439,14 @@ private slots:
         QFile blocker(out.filePath("blocked"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         QTest::ignoreMessage(QtWarningMsg, "Failed to create the print directory");
-        const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"), nullptr);
+        const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"), nullptr, prompter);
         QVERIFY(!outcome.printed);
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Printing failed"));
-        QCOMPARE(answerer.boxes[0].text, QString("The report failed to print"));
-        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Printing failed"));
+        QCOMPARE(prompter.calls[0].text, QString("The report failed to print"));
+        QCOMPARE(prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
         QVERIFY(opened.urls.isEmpty());
     }
 

@@ -1,8 +1,7 @@
-#include "tests/records/messageboxanswerer.h"
 #include "records/patientdialog.h"
-
-#include "signal/clock.h"
-#include "database/peloriandatabase.h"
+#include "tests/support/freshdatabase.h"
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,13 +33,15 @@ class TestPatientDialog : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PelorianDatabase> db;
+    const PinnedDate today{kToday};
+    std::unique_ptr<FreshDatabase> fresh;
+    PelorianDatabase* db = nullptr;
+    ScriptedPrompter prompter;
     std::unique_ptr<QWidget> parent;
 
     std::unique_ptr<PatientDialog> makeDialog(const PatientDetails& patient = PatientDetails())
     {
-        auto dialog = std::make_unique<PatientDialog>(parent.get(), db.get(), patient, kHighlight);
+        auto dialog = std::make_unique<PatientDialog>(parent.get(), db, patient, kHighlight, prompter);
         dialog->show();
         return dialog;
     }
@@ -107,16 +108,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { setCurrentDateForTesting(kToday); }
-    void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
-
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        db = std::make_unique<PelorianDatabase>(dir->filePath("pelorian.sqlite3"));
-        db->setVerbosity(0);
-        QVERIFY(db->upgrade());
+        fresh = std::make_unique<FreshDatabase>();
+        QVERIFY(fresh->isValid());
+        db = fresh->get();
+        prompter = ScriptedPrompter();
         parent = std::make_unique<QWidget>();
         parent->setGeometry(100, 100, 1200, 900);
     }
@@ -124,8 +121,8 @@ private slots:
     void cleanup()
     {
         parent.reset();
-        db.reset();
-        dir.reset();
+        db = nullptr;
+        fresh.reset();
     }
 
     void form()
@@ -153,9 +150,9 @@ private slots:
 
         // The button box alone leads to the dialog's accept and reject.
         auto* buttons = field<QDialogButtonBox>(dialog, "buttonBox");
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         buttons->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(answerer.boxes.size(), 1); // accept(): the empty patient is refused
+        QCOMPARE(prompter.calls.size(), 1); // accept(): the empty patient is refused
         buttons->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(!dialog->isVisible());
@@ -248,11 +245,11 @@ private slots:
         enterDate(dialog, "dateEditEstimatedDeliveryDate", kToday.addDays(60));
         field<QRadioButton>(dialog, "rBtnEus")->click();
         {
-            MessageBoxAnswerer answerer;
+            prompter.calls.clear();
             dialog->accept();
-            QCOMPARE(answerer.boxes.size(), 1);
-            QCOMPARE(answerer.boxes[0].title, QString("Missing information!"));
-            QCOMPARE(answerer.boxes[0].text, QString("Please fill in all the information."));
+            QCOMPARE(prompter.calls.size(), 1);
+            QCOMPARE(prompter.calls[0].title, QString("Missing information!"));
+            QCOMPARE(prompter.calls[0].text, QString("Please fill in all the information."));
         }
         QCOMPARE(field<QLineEdit>(dialog, "lineEditSymphysisFundal")->styleSheet(), kTint);
         QVERIFY(dialog->isVisible());
@@ -310,11 +307,11 @@ private slots:
         dialog->accept();
         enterSession(dialog, kToday.addDays(50), "30");
 
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         dialog->accept();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Patient Update Failure"));
-        QCOMPARE(answerer.boxes[0].text, QString("Could not update the patient in the database:\n"
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Patient Update Failure"));
+        QCOMPARE(prompter.calls[0].text, QString("Could not update the patient in the database:\n"
                                                  "Patient with same folder name already exist"));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
@@ -398,12 +395,13 @@ private slots:
         const int id = storePatient("F1", "ANNA", "SMITH");
         auto dialog = makeDialog();
 
-        MessageBoxAnswerer answerer(useExisting ? QMessageBox::Yes : QMessageBox::No);
+        prompter.calls.clear();
+        prompter.answers.push_back(useExisting);
         type(dialog, "lineEditFolderNumber", "f1 ");
         emit field<QLineEdit>(dialog, "lineEditFolderNumber")->editingFinished();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Patient exists!"));
-        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Patient exists!"));
+        QCOMPARE(prompter.calls[0].kind, ScriptedPrompter::Kind::Question);
         QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("F1"));
 
         if (useExisting) {
@@ -418,9 +416,9 @@ private slots:
         type(dialog, "lineEditSurname", "adams");
         enterDate(dialog, "dateEditDateOfBirth", QDate(1990, 5, 5));
         field<QPushButton>(dialog, "btnNewPatient")->click();
-        QCOMPARE(answerer.boxes.size(), 2);
-        QCOMPARE(answerer.boxes[1].title, QString("Patient Add Failure"));
-        QCOMPARE(answerer.boxes[1].text, QString("Patient with same folder name already exists"));
+        QCOMPARE(prompter.calls.size(), 2);
+        QCOMPARE(prompter.calls[1].title, QString("Patient Add Failure"));
+        QCOMPARE(prompter.calls[1].text, QString("Patient with same folder name already exists"));
         QCOMPARE(dialog->getPatientDetails().id, 0);
         QCOMPARE(count("patient"), 1);
     }
@@ -429,10 +427,10 @@ private slots:
     {
         auto dialog = makeDialog();
         {
-            MessageBoxAnswerer answerer;
+            prompter.calls.clear();
             field<QPushButton>(dialog, "btnNewPatient")->click();
-            QCOMPARE(answerer.boxes.size(), 1);
-            QCOMPARE(answerer.boxes[0].text, QString("Please fill in all the information for the patient."));
+            QCOMPARE(prompter.calls.size(), 1);
+            QCOMPARE(prompter.calls[0].text, QString("Please fill in all the information for the patient."));
             QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->styleSheet(), kTint);
             QCOMPARE(field<QDateEdit>(dialog, "dateEditDateOfBirth")->styleSheet(), kTint);
         }
@@ -512,15 +510,15 @@ private slots:
         auto dialog = makeDialog();
         auto* edit = field<QDateEdit>(dialog, "dateEditDateOfBirth");
 
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         // The date edit loses focus to the box and finishes editing again meanwhile.
-        answerer.setWhileOpen([edit] { emit edit->editingFinished(); });
+        prompter.setWhileOpen([edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
         enterDate(dialog, "dateEditDateOfBirth", entered);
 
-        QCOMPARE(answerer.boxes.size(), age.isEmpty() ? 0 : 1);
+        QCOMPARE(prompter.calls.size(), age.isEmpty() ? 0 : 1);
         if (!age.isEmpty()) {
-            QCOMPARE(answerer.boxes[0].title, QString("Unlikely Date of Birth"));
-            QCOMPARE(answerer.boxes[0].text,
+            QCOMPARE(prompter.calls[0].title, QString("Unlikely Date of Birth"));
+            QCOMPARE(prompter.calls[0].text,
                      QString("It is unlikely the patient is %1 old.\n"
                              "Only ages between 8 and 60 years are allowed.").arg(age));
             QCOMPARE(field<QLabel>(dialog, "lblAge")->text(), age);
@@ -557,14 +555,14 @@ private slots:
         auto dialog = makeDialog();
         auto* edit = field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate");
 
-        MessageBoxAnswerer answerer;
-        answerer.setWhileOpen([edit] { emit edit->editingFinished(); });
+        prompter.calls.clear();
+        prompter.setWhileOpen([edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
         enterDate(dialog, "dateEditEstimatedDeliveryDate", entered);
 
-        QCOMPARE(answerer.boxes.size(), warned ? 1 : 0);
+        QCOMPARE(prompter.calls.size(), warned ? 1 : 0);
         if (warned) {
-            QCOMPARE(answerer.boxes[0].title, QString("Invalid Expected Date of Delivery"));
-            QCOMPARE(answerer.boxes[0].text,
+            QCOMPARE(prompter.calls[0].title, QString("Invalid Expected Date of Delivery"));
+            QCOMPARE(prompter.calls[0].text,
                      QString("Only gestational ages between 18 and 42 weeks are allowed."));
         }
         QCOMPARE(edit->date(), stored);
@@ -655,10 +653,10 @@ private slots:
         dialog->accept();
         enterSession(dialog, kToday.addDays(50), "30");
 
-        MessageBoxAnswerer answerer;
+        prompter.calls.clear();
         dialog->accept();
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes[0].title, QString("Happy Birthday!!"));
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.calls[0].title, QString("Happy Birthday!!"));
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
 

@@ -1,22 +1,15 @@
-// DatabaseExporter::writeRegister: the register workbook, its "Data" sheet and file.
-#include "records/databaseexporter.h"
+#include "records/registerwriter.h"
 
-#include "signal/clock.h"
 #include "records/datahistorymodel.h"
 #include "records/internal/registerstatistics.h"
 #include "records/internal/xlsxdocument.h"
 #include "records/outcome.h"
 #include "records/recordingfilename.h"
 #include "records/registercolumns.h"
+#include "signal/clock.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QUrl>
-#include <QtDebug>
 
 #include <cmath>
 
@@ -128,17 +121,25 @@ void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const
 
 } // namespace
 
-QString DatabaseExporter::registerFolder(bool silent)
+RegisterWriter::RegisterWriter(DopplerDatabase& db)
+    : RegisterWriter(&db)
 {
-    if (silent) {
-        if (!silentFolder)
-            silentFolder = std::make_unique<QTemporaryDir>();
-        return silentFolder->isValid() ? silentFolder->path() + QLatin1Char('/') : QString();
-    }
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/Pelorian Registers/");
 }
 
-void DatabaseExporter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
+RegisterWriter::RegisterWriter(DopplerDatabase* db)
+    : historyModel(std::make_unique<DataHistoryModel>(db))
+    , proxyModel(std::make_unique<QSortFilterProxyModel>())
+{
+}
+
+RegisterWriter::~RegisterWriter() = default;
+
+QString RegisterWriter::errorString() const
+{
+    return error;
+}
+
+void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
                                          bool wholeNumbers)
 {
     auto value = [this, sourceRow](int column) { return historyModel->index(sourceRow, column).data(); };
@@ -154,21 +155,21 @@ void DatabaseExporter::writePatientCells(XlsxDocument& document, int row, int so
     writeValue(document, row, 5, value(kIdNumber));
     writeValue(document, row, 6, value(kHprn));
     const QDate dob = storedDate(value(kDateOfBirth));
-    const double years = dob.isValid() ? std::floor(formatAge(dob).toDouble()) : 0.0;
+    const double years = dob.isValid() ? std::floor(registerAge(dob).toDouble()) : 0.0;
     document.writeNumber(row, 7, years, centred());
     document.writeDate(row, 8, dob);
-    document.writeString(row, 9, formatGestationalAge(g), centred(QStringLiteral("0.0")));
+    document.writeString(row, 9, registerGestationalAgeText(g), centred(QStringLiteral("0.0")));
     document.writeDate(row, 10, storedDate(value(kEdd)));
     const QString sfFormat = wholeNumbers ? QStringLiteral("0") : QString();
     writeValue(document, row, 11, value(kSymphysisFundal), centred(sfFormat));
     writeValue(document, row, 12, value(kPrevExam), centred(sfFormat));
 }
 
-void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& rows, const QDate& from,
-                                       const QDate& to, int subset, bool anonymise, int* nextRow)
+void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
+                                     int* nextRow)
 {
     historyModel->refreshResults();
-    proxyModel->setSourceModel(historyModel);
+    proxyModel->setSourceModel(historyModel.get());
     proxyModel->sort(kDateTime, Qt::DescendingOrder);
     const int n = proxyModel->rowCount();
     for (int r = 0; r < n; ++r) {
@@ -180,9 +181,9 @@ void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& row
         const QDate date = QDate::fromString(stamp.left(10), Qt::ISODate);
         const QTime time = QTime::fromString(stamp.mid(11), Qt::ISODate);
         const float ri = value(kRi).toFloat();
-        const double g = gestationalAge(date, storedDate(value(kEdd)));
-        const int c = riskClass(ri, g);
-        if (!registerSubsetTakes(subset, c) || !date.isValid() || date < from || date > to)
+        const double g = registerGestationalAge(date, storedDate(value(kEdd)));
+        const int c = registerRiskClass(ri, g);
+        if (!registerSubsetTakes(request.subset, c) || !date.isValid() || date < request.from || date > request.to)
             continue;
 
         const int row = (*nextRow)++;
@@ -191,7 +192,7 @@ void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& row
                              time.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ')
                                                   + time.toString(QStringLiteral("hh:mm"))
                                             : date.toString(Qt::ISODate));
-        writePatientCells(document, row, source, g, anonymise, true);
+        writePatientCells(document, row, source, g, request.anonymise, true);
         writeValue(document, row, 13, value(kRi), numberFormat(QStringLiteral("0.00")));
         writeValue(document, row, 14, value(kHeartRate), numberFormat(QStringLiteral("0")));
         writeValue(document, row, 15, value(kPi), numberFormat(QStringLiteral("0.00")));
@@ -207,11 +208,11 @@ void DatabaseExporter::writeResultRows(XlsxDocument& document, RegisterRows& row
     }
 }
 
-void DatabaseExporter::writeSessionRows(XlsxDocument& document, RegisterRows& rows, const QDate& from,
-                                        const QDate& to, bool anonymise, int* nextRow)
+void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
+                                      int* nextRow)
 {
     historyModel->refreshSessionsWithoutResult();
-    proxyModel->setSourceModel(historyModel);
+    proxyModel->setSourceModel(historyModel.get());
     proxyModel->sort(kDateTime, Qt::DescendingOrder);
     const int n = proxyModel->rowCount();
     const QString space = QStringLiteral(" ");
@@ -220,13 +221,13 @@ void DatabaseExporter::writeSessionRows(XlsxDocument& document, RegisterRows& ro
         auto value = [this, source](int column) { return historyModel->index(source, column).data(); };
 
         const QDate date = storedDate(value(kDateTime));
-        if (!date.isValid() || date < from || date > to)
+        if (!date.isValid() || date < request.from || date > request.to)
             continue;
-        const double g = gestationalAge(date, storedDate(value(kEdd)));
+        const double g = registerGestationalAge(date, storedDate(value(kEdd)));
         const int row = (*nextRow)++;
         rows.append(float(g), kNotObtainedClass, date);
         document.writeString(row, 1, date.toString(Qt::ISODate));
-        writePatientCells(document, row, source, g, anonymise, false);
+        writePatientCells(document, row, source, g, request.anonymise, false);
         for (int column : {13, 14, 15, 16, 20})
             document.writeString(row, column, space);
         document.writeString(row, 17, QStringLiteral("Pelorian attempted but not obtained."));
@@ -235,23 +236,25 @@ void DatabaseExporter::writeSessionRows(XlsxDocument& document, RegisterRows& ro
     }
 }
 
-QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, QString district, QString site,
-                                        int subset, bool silent, bool anonymise)
+QString RegisterWriter::write(const RegisterRequest& request, const QString& folder)
 {
     XlsxDocument document;
     const RegisterFormats formats = makeRegisterFormats();
-    writeDataHead(document, formats, from, to, province, district, site);
+    writeDataHead(document, formats, request.from, request.to, request.province, request.district, request.site);
 
     RegisterRows rows;
     int nextRow = 4;
-    writeResultRows(document, rows, from, to, subset, anonymise, &nextRow);
-    writeSessionRows(document, rows, from, to, anonymise, &nextRow);
+    writeResultRows(document, rows, request, &nextRow);
+    writeSessionRows(document, rows, request, &nextRow);
     document.renameSheet(QStringLiteral("Sheet1"), QStringLiteral("Data"));
 
-    writeStatisticsSheets(document, rows, {from, to, province, district, site, registerSubsetName(subset)}, formats);
+    writeStatisticsSheets(document, rows,
+                          {request.from, request.to, request.province, request.district, request.site,
+                           registerSubsetName(request.subset)},
+                          formats);
 
     document.setDocumentProperty(QStringLiteral("title"), QStringLiteral("Pelorian Register"));
-    document.setDocumentProperty(QStringLiteral("subject"), site);
+    document.setDocumentProperty(QStringLiteral("subject"), request.site);
     document.setDocumentProperty(QStringLiteral("creator"), QStringLiteral("NOLU-IS"));
     document.setDocumentProperty(QStringLiteral("company"), QStringLiteral("NOLU"));
     document.setDocumentProperty(QStringLiteral("category"), QStringLiteral("Register"));
@@ -261,23 +264,18 @@ QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, 
     document.moveSheet(QStringLiteral("Statistics per day"), document.sheetNames().size() - 1);
     document.selectSheet(QStringLiteral("Data"));
 
-    // The site is typed by the examiner: it may not lead the file out of the registers folder.
-    const QString folder = registerFolder(silent);
-    const QString fileName = QStringLiteral("PelorianRegister_") + fileNamePart(site) + QLatin1Char('_')
+    // The site is typed by the examiner: it may not lead the file out of the folder.
+    const QString fileName = QStringLiteral("PelorianRegister_") + fileNamePart(request.site) + QLatin1Char('_')
                              + currentDate().toString(QStringLiteral("ddMMyy")) + QStringLiteral(".xlsx");
-    const bool saved = !folder.isEmpty() && QDir().mkpath(folder) && document.saveAs(folder + fileName);
-    // Nothing may later upload or delete a file that this call did not write.
-    registerPath = saved ? folder + fileName : QString();
-
-    if (!silent) {
-        if (saved) {
-            qDebug() << "Done writing to excel file.";
-            QDesktopServices::openUrl(QUrl::fromLocalFile(registerPath));
-            accept();
-        } else {
-            QMessageBox::warning(nullptr, QStringLiteral("Error"),
-                                 QStringLiteral("Writing to excel file unsuccessful!\n Close file and try again."));
-        }
+    const QString path = QDir(folder).filePath(fileName);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        error = QStringLiteral("Cannot make the folder \"%1\"").arg(folder);
+        return QString();
     }
-    return registerPath;
+    if (!document.saveAs(path)) {
+        error = QStringLiteral("Cannot save \"%1\"").arg(path);
+        return QString();
+    }
+    error.clear();
+    return path;
 }

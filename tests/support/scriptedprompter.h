@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/prompter.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+/// Answers every question from a script and records what was asked, so that a test drives a
+/// dialog's questions without any box on screen. GUI thread only.
+class ScriptedPrompter : public Prompter
+{
+public:
+    enum class Kind { Information, Warning, Critical, Confirm, Question, Notice, Password, Directory, OpenFile };
+
+    struct Call {
+        Kind kind = Kind::Information;
+        QString title;         ///< empty for a notice
+        QString text;          ///< the label of a password box, the start of a chooser
+        bool parented = false; ///< asked with a parent widget
+        int milliseconds = 0;  ///< how long a notice stays
+    };
+
+    /// Yes (true) or No for confirm and question, in order; `yesOtherwise` once they run out.
+    std::deque<bool> answers;
+    bool yesOtherwise = false;
+    /// Typed passwords in order (nothing: cancelled); cancelled once they run out.
+    std::deque<std::optional<QString>> passwords;
+    /// Chosen directories and files in order; `pathOtherwise` once they run out.
+    std::deque<QString> paths;
+    QString pathOtherwise;
+
+    QList<Call> calls;
+
+    /// Runs inside every call, as though while the box is open.
+    void setWhileOpen(std::function<void(const Call&)> action);
+    /// "title|text" of every call, in order.
+    QStringList asked() const;
+    /// The kinds of every call, in order.
+    QList<Kind> kinds() const;
+
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void critical(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    void notice(QWidget* parent, const QString& text, int milliseconds) override;
+    std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) override;
+    QString directory(QWidget* parent, const QString& title, const QString& start) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override;
+
+private:
+    void record(Kind kind, QWidget* parent, const QString& title, const QString& text, int milliseconds = 0);
+    bool nextAnswer();
+    QString nextPath();
+
+    std::function<void(const Call&)> whileOpen;
+};
