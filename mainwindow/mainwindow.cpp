@@ -5,15 +5,18 @@
 #include "app/styleimagecache.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/resulthistorymodel.h"
+#include "mainwindow/silentregister.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
+#include "signal/fftwwisdom.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QShortcut>
@@ -33,6 +36,11 @@ QString applicationDataLocation()
 QString databasePath(const QString& folder)
 {
     return folder + QDir::separator() + QStringLiteral("pelorian") + QStringLiteral(".sqlite3");
+}
+
+QString fftwWisdomPath()
+{
+    return applicationDataLocation() + QStringLiteral("/fftw-wisdom");
 }
 
 QString audioFilesPath(const QString& folder)
@@ -127,7 +135,11 @@ void MainWindow::initialise()
         b->setFont(columnFont);
     }
 
+    // The manager plans its transforms; with the wisdom of an earlier start that is quick.
+    const std::string wisdom = QFile::encodeName(fftwWisdomPath()).toStdString();
+    importFftwWisdom(wisdom);
     manager = new PelorianManager(this, unsigned(secondsDisplayed * 125), 7500);
+    exportFftwWisdom(wisdom);
     manager->setWallThumpFilter(settings.wallThump);
     manager->setProbeWidgets(f.widget_console, f.widget_advProbeLink);
     manager->setNoiseThreshold(float(f.slider_noiseThresh->value() / 10.0));
@@ -347,10 +359,14 @@ MainWindow::~MainWindow()
 {
     if (activator)
         activator->kill();
-    if (manager) {
+    if (manager)
         manager->stop();
-        disconnect(manager->probe(), SIGNAL(portStatusChanged(bool)), this, SLOT(handle_portStatus(bool)));
+    if (settings.cloudEnabled) {
+        handOverSilentRegister(database, settings.institution, QDir::tempPath(),
+                               [this](const QString& path) { uploadToGCloudBucket(path); });
     }
+    if (manager)
+        disconnect(manager->probe(), SIGNAL(portStatusChanged(bool)), this, SLOT(handle_portStatus(bool)));
     delete manager;
     manager = nullptr;
     ui.reset();

@@ -10,7 +10,7 @@
 #include "probe/pelorianmanager.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -20,6 +20,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -172,24 +173,19 @@ void MainWindow::handle_startup_timer_timeout()
 
 void MainWindow::showTimedMessage(QWidget* parent, const QString& text, int msec)
 {
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
-    QTimer timer(parent);
-    timer.setSingleShot(true);
-    timer.setInterval(msec);
-    connect(&timer, &QTimer::timeout, &box, &QDialog::accept);
-    timer.start();
-    box.exec();
+    prompter->notice(parent, text, msec);
 }
 
 void MainWindow::delay(float seconds)
 {
-    // A monotonic deadline: a change of the wall clock (or midnight) neither ends nor
-    // stretches the pause.
-    QDeadlineTimer deadline(qint64(double(seconds) * 1000.0), Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
+    // A monotonic clock: a change of the wall clock (or midnight) neither ends nor stretches
+    // the pause.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = qint64(std::ceil(double(seconds) * 1000.0));
+    for (qint64 remaining = total; remaining > 0; remaining = total - clock.elapsed()) {
         QEventLoop slice;
-        QTimer::singleShot(int(std::min<qint64>(100, deadline.remainingTime())), Qt::PreciseTimer, &slice,
-                           &QEventLoop::quit);
+        QTimer::singleShot(int(std::min<qint64>(100, remaining)), Qt::PreciseTimer, &slice, &QEventLoop::quit);
         slice.exec();
     }
 }

@@ -239,11 +239,9 @@ bool Probe::isAudioDeviceConnected(QString name, bool input)
     for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(mode))
         if (nameMatches(device.deviceName(), name))
             return true;
-    if (input) {
-        const QString standIn = StandInDevices::load().audioInputName;
-        return !standIn.isEmpty() && nameMatches(standIn, name);
-    }
-    return false;
+    const StandInDevices standIn = StandInDevices::load();
+    return !standIn.audioInputName.isEmpty() && (input || standIn.audioDuplex)
+           && nameMatches(standIn.audioInputName, name);
 }
 
 void Probe::ShowDeviceDetails(bool mode)
@@ -654,6 +652,9 @@ int Probe::initialiseProbeAuto()
         m_connected = true;
         emit probeConnected(OperationMode::ORIG);
         emit portStatusChanged(true);
+        // Without a command port no opening runs the presence check: run it now, so that it
+        // knows the codec as present and a codec pulled out before its next tick is noticed.
+        updateProbeStatus();
         return 1;
     }
     }

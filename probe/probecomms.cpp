@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -92,20 +91,10 @@ bool ProbeComms::sendText(const QByteArray& text)
     return true;
 }
 
-bool ProbeComms::sendNumber(const char* cmd, const char* format, double value)
+// The C locale's point, whatever the user's locale: the probe reads "fc 21.200000", never "21,2".
+bool ProbeComms::sendNumber(const char* cmd, const QByteArray& number)
 {
-    char number[kNumberTextMax + 1];
-    const int length = std::snprintf(number, sizeof number, format, value);
-    if (length < 0 || length > kNumberTextMax)
-        return false;
-    return sendText(QByteArray(cmd).append(' ').append(number));
-}
-
-bool ProbeComms::sendInteger(const char* cmd, int value)
-{
-    char number[kNumberTextMax + 1];
-    const int length = std::snprintf(number, sizeof number, "%d", value);
-    if (length < 0 || length > kNumberTextMax)
+    if (number.size() > kNumberTextMax)
         return false;
     return sendText(QByteArray(cmd).append(' ').append(number));
 }
@@ -127,12 +116,12 @@ bool ProbeComms::sendCmd(const char* cmd, double arg)
 {
     if (!std::isfinite(arg))
         return false;
-    return sendNumber(cmd, "%5.6f", arg);
+    return sendNumber(cmd, QByteArray::number(arg, 'f', 6));
 }
 
 bool ProbeComms::sendCmd(const char* cmd, int arg)
 {
-    return sendInteger(cmd, arg);
+    return sendNumber(cmd, QByteArray::number(arg));
 }
 
 void ProbeComms::synchronise()

@@ -142,8 +142,7 @@ public slots:
 private:
     void initialise();
     bool sendText(const QByteArray& text);
-    bool sendNumber(const char* cmd, const char* format, double value);
-    bool sendInteger(const char* cmd, int value);
+    bool sendNumber(const char* cmd, const QByteArray& number);
     void announceOpened(const QString& stamp);
     void portLost();
     void readCommandMode(const QByteArray& bytes);

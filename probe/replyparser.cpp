@@ -3,6 +3,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,21 @@ std::vector<long> readIntegers(const QByteArray& text, int pos)
         numbers.push_back(v);
         p = end;
     }
+}
+
+// The decimal number at the start of text (blanks before it skipped), 0 when there is none. Read
+// in the C locale: the probe writes a point, and the user's locale may use a comma.
+double leadingNumber(const QByteArray& text)
+{
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(p, end, value);
+    return r.ec == std::errc() ? value : 0.0;
 }
 
 std::uint16_t low16(const QByteArray& text)
@@ -96,23 +113,24 @@ int ReplyParser::adcToTemperatureDeg(int adcValue)
 
 QByteArray ReplyParser::maskedForConsole(const QByteArray& reply)
 {
-    const int colon = reply.indexOf("param:");
-    if (colon < 0)
-        return reply;
-    const int start = reply.indexOf(':', colon);
-    int valueStart = start + 1;
-    for (int k = 0; k < kPasswordValue; ++k) {
-        const int comma = reply.indexOf(',', valueStart);
-        if (comma < 0)
-            return reply;
-        valueStart = comma + 1;
-    }
-    int valueEnd = valueStart;
-    while (valueEnd < reply.size() && reply[valueEnd] != ',' && reply[valueEnd] != ':'
-           && reply[valueEnd] != '\r' && reply[valueEnd] != '\n')
-        ++valueEnd;
+    // Two status records can arrive in one read (the GUI thread was busy): every one is masked.
     QByteArray masked = reply;
-    masked.replace(valueStart, valueEnd - valueStart, QByteArray(valueEnd - valueStart, '*'));
+    for (int record = masked.indexOf("param:"); record >= 0; record = masked.indexOf("param:", record + 1)) {
+        int lineEnd = record;
+        while (lineEnd < masked.size() && masked[lineEnd] != '\r' && masked[lineEnd] != '\n')
+            ++lineEnd;
+        int valueStart = record + 6;
+        for (int k = 0; k < kPasswordValue && valueStart <= lineEnd; ++k) {
+            const int comma = masked.indexOf(',', valueStart);
+            valueStart = comma < 0 ? lineEnd + 1 : comma + 1;
+        }
+        if (valueStart > lineEnd)
+            continue;
+        int valueEnd = valueStart;
+        while (valueEnd < lineEnd && masked[valueEnd] != ',' && masked[valueEnd] != ':')
+            ++valueEnd;
+        masked.replace(valueStart, valueEnd - valueStart, QByteArray(valueEnd - valueStart, '*'));
+    }
     return masked;
 }
 
@@ -267,8 +285,7 @@ void ReplyParser::parseFrequency(const QByteArray& reply, CParameters& params)
 {
     if (reply.size() < 2)
         return;
-    const QByteArray z = (reply.size() > 3 ? reply.mid(3) : QByteArray()) + '\0';
-    const double value = std::strtod(z.constData(), nullptr);
+    const double value = leadingNumber(reply.size() > 3 ? reply.mid(3) : QByteArray());
     if (reply[1] == 'c')
         params.txFreq = value;
     else if (reply[1] == 'r')

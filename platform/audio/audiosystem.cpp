@@ -16,6 +16,7 @@ struct Owner {
     std::unique_ptr<AudioBackend> backend;
     StandInAudioBackend* standIn = nullptr;  // when backend is the stand-in
     std::vector<std::shared_ptr<VirtualAudioDevice>> virtualDevices;
+    std::shared_ptr<VirtualAudioDevice> simulatedProbe;  // none on Windows
     int count = 0;
     std::uint64_t generation = 0;
 };
@@ -24,6 +25,17 @@ Owner& owner()
 {
     static Owner o;
     return o;
+}
+
+// The simulated probe is plugged in while the program runs: it is listed after every other
+// device, as a codec plugged in later is, so that the indices the audio manager chose before
+// stay with their devices.
+void listSimulatedProbeLast(Owner& o)
+{
+    if (!o.standIn || !o.simulatedProbe)
+        return;
+    o.standIn->removeDevice(o.simulatedProbe);
+    o.standIn->addDevice(o.simulatedProbe);
 }
 
 void createPlatformBackend(Owner& o)
@@ -39,13 +51,14 @@ void createPlatformBackend(Owner& o)
         return;
     }
     auto standIn = std::make_unique<StandInAudioBackend>();
-#ifndef Q_OS_WIN
-    standIn->addDevice(std::make_shared<SimulatedProbeInput>());
-#endif
     for (const auto& device : o.virtualDevices)
         standIn->addDevice(device);
     o.standIn = standIn.get();
     o.backend = std::move(standIn);
+#ifndef Q_OS_WIN
+    o.simulatedProbe = std::make_shared<SimulatedProbeInput>();
+#endif
+    listSimulatedProbeLast(o);
 }
 
 }  // namespace
@@ -121,6 +134,7 @@ void AudioSystem::addVirtualDevice(std::shared_ptr<VirtualAudioDevice> device)
     o.virtualDevices.push_back(device);
     if (o.standIn)
         o.standIn->addDevice(std::move(device));
+    listSimulatedProbeLast(o);
 }
 
 void AudioSystem::removeVirtualDevice(const std::shared_ptr<VirtualAudioDevice>& device)

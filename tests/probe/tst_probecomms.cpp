@@ -1,9 +1,11 @@
 // The command link over a pseudo-terminal: command encoding and range rules, queueing and pacing,
-// replies in command mode, data-rate watch, console and frequency sweep.
+// replies in command mode, data-rate watch, console and frequency sweep. Everything runs twice: in
+// the C locale and with the user's decimal separator a comma.
 
 #include "probe/console.h"
 #include "probe/freqcalibdialog.h"
 #include "probe/probecomms.h"
+#include "tests/probe/decimalcommalocale.h"
 #include "tests/probe/pseudoterminal.h"
 #include "platform/registry/standindevices.h"
 
@@ -21,6 +23,7 @@ class TestProbeComms : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -66,8 +69,17 @@ SettingsDialog::Settings TestProbeComms::settingsFor(const QString& path) const
     return s;
 }
 
+void TestProbeComms::initTestCase_data()
+{
+    DecimalCommaLocale::addRows();
+}
+
 void TestProbeComms::init()
 {
+    QFETCH_GLOBAL(bool, decimalComma);
+    const QString skip = DecimalCommaLocale::use(decimalComma);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
     QFile::remove(StandInDevices::filePath());
     m_pty = std::make_unique<PseudoTerminal>();
     QVERIFY(m_pty->isValid());
@@ -98,6 +110,8 @@ void TestProbeComms::commandEncoding_data()
     QTest::newRow("timeout_0") << "xt0" << true << "xt 0.000000";
     QTest::newRow("timeout_too_long_text") << "xt1e10" << false << "";
     QTest::newRow("reference_5") << "fr5" << true << "fr 5.000000";
+    QTest::newRow("reference_fraction") << "fr4.0625" << true << "fr 4.062500";
+    QTest::newRow("frequency_negative") << "fc-0.5" << false << "";
     QTest::newRow("turn_on") << "pt_on" << true << "pt 11";
     QTest::newRow("turn_off") << "pt_off" << true << "pt 10";
     QTest::newRow("touch_control_sends_nothing") << "pt_touch" << true << "";
@@ -129,6 +143,8 @@ void TestProbeComms::commandEncoding()
         {"xt0", [](ProbeComms& c) { return c.setTimeout(0); }},
         {"xt1e10", [](ProbeComms& c) { return c.setTimeout(1e10); }},
         {"fr5", [](ProbeComms& c) { return c.setRefFrequency(5); }},
+        {"fr4.0625", [](ProbeComms& c) { return c.setRefFrequency(4.0625); }},
+        {"fc-0.5", [](ProbeComms& c) { return c.setFrequency(-0.5); }},
         {"pt_on", [](ProbeComms& c) { c.turnON(ControlMode::TransceiverOn); return true; }},
         {"pt_off", [](ProbeComms& c) { c.turnON(ControlMode::TransceiverOff); return true; }},
         {"pt_touch", [](ProbeComms& c) { c.turnON(ControlMode::TouchControl); return c.getCopyofParams().controlMode == ControlMode::TouchControl; }},

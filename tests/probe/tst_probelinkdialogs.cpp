@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,7 @@ private slots:
     void pairedDevices();
     void comPortLookup_data();
     void comPortLookup();
+    void hundredPairedDevicesListFast();
     void settingsDefaultsOnApply();
     void settingsCustomEntries();
     void panelIndicatorsAndButtons();
@@ -138,6 +140,26 @@ void TestProbeLinkDialogs::comPortLookup()
     QFETCH(int, port);
     writeRegistry(registry);
     QCOMPARE(findBluetoothComPort(address), port);
+}
+
+void TestProbeLinkDialogs::hundredPairedDevicesListFast()
+{
+    // Each device's port is looked up by walking every key again: the file is parsed once for all.
+    QString registry;
+    for (int n = 1; n <= 100; ++n) {
+        const QString address = QStringLiteral("001A7DDA%1").arg(n, 4, 10, QLatin1Char('0'));
+        registry += deviceKeys(address, QStringLiteral("Probe %1").arg(n), "BTHENUM\\\\Dev_" + address)
+                    + serviceKey(kService, address, QStringLiteral("COM%1").arg(n));
+    }
+    writeRegistry(registry);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<BluetoothDeviceInfo> devices = listPairedBluetoothDevices(QString());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QCOMPARE(devices.size(), 100);
+    QCOMPARE(devices.first().comPort, 1);
+    QCOMPARE(devices.last().name, QStringLiteral("Probe 100"));
+    QCOMPARE(devices.last().comPort, 100);
 }
 
 void TestProbeLinkDialogs::settingsDefaultsOnApply()

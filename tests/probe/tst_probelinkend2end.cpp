@@ -64,7 +64,8 @@ private slots:
     void cleanup();
     void usbProbeIsDetectedAndSynchronised();
     void usbAudioArrivesInWholeBlocks();
-    void usbUnplugIsNoticedAndReconnects();
+    void unplugIsNoticedAndReconnects_data();
+    void unplugIsNoticedAndReconnects();
     void bluetoothProbeConnectsThroughRegistryPort();
     void bluetoothAudioAt125BlocksOf128PerSecond();
     void bluetoothRepliesSurviveSplitting();
@@ -156,11 +157,20 @@ void TestProbeLinkEndToEnd::usbAudioArrivesInWholeBlocks()
     QVERIFY(sim->commands().contains(QStringLiteral("pt 11")));
 }
 
-void TestProbeLinkEndToEnd::usbUnplugIsNoticedAndReconnects()
+void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects_data()
 {
-    auto sim = startSimulator(ProbeSimulator::Mode::USB);
+    QTest::addColumn<int>("mode");  // ProbeSimulator::Mode
+    QTest::newRow("usb") << int(ProbeSimulator::Mode::USB);
+    QTest::newRow("original_probe_codec_only") << int(ProbeSimulator::Mode::ORIG);
+}
+
+void TestProbeLinkEndToEnd::unplugIsNoticedAndReconnects()
+{
+    QFETCH(int, mode);
+    auto sim = startSimulator(ProbeSimulator::Mode(mode));
     QVERIFY(sim);
     Probe probe(0);
+    probe.changeMode(mode == int(ProbeSimulator::Mode::ORIG) ? OperationMode::ORIG : OperationMode::USB);
     QCOMPARE(probe.initialiseProbeAuto(), 1);
     QSignalSpy status(&probe, &Probe::portStatusChanged);
     connect(&probe, &Probe::portStatusChanged, &probe, [&probe](bool up) {

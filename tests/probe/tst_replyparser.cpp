@@ -1,6 +1,8 @@
 // The probe's replies: which rule takes a reply, what it stores and which notifications follow.
+// Every table runs twice: in the C locale and with the user's decimal separator a comma.
 
 #include "probe/replyparser.h"
+#include "tests/probe/decimalcommalocale.h"
 
 #include <QtTest>
 
@@ -34,6 +36,8 @@ class TestReplyParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
+    void init();
     void rules_data();
     void rules();
     void statusRecordSizes_data();
@@ -42,9 +46,23 @@ private slots:
     void readingRecords();
     void temperature_data();
     void temperature();
+    void passwordIsMaskedForTheConsole_data();
     void passwordIsMaskedForTheConsole();
     void macAddressNeedsLeadingText();
 };
+
+void TestReplyParser::initTestCase_data()
+{
+    DecimalCommaLocale::addRows();
+}
+
+void TestReplyParser::init()
+{
+    QFETCH_GLOBAL(bool, decimalComma);
+    const QString skip = DecimalCommaLocale::use(decimalComma);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+}
 
 void TestReplyParser::rules_data()
 {
@@ -153,6 +171,10 @@ void TestReplyParser::readingRecords_data()
     QTest::newRow("f_carrier") << QByteArray("fc 5.25") << 0 << 0 << 0 << 0 << 5.25 << 0.0;
     QTest::newRow("f_reference") << QByteArray("fr 5.25") << 0 << 0 << 0 << 0 << 0.0 << 5.25;
     QTest::newRow("f_other") << QByteArray("fx 5.25") << 0 << 0 << 0 << 0 << 0.0 << 0.0;
+    QTest::newRow("f_blanks_before") << QByteArray("fc   21.2\r\n") << 0 << 0 << 0 << 0 << 21.2 << 0.0;
+    QTest::newRow("f_trailing_text") << QByteArray("fr 5.125MHz") << 0 << 0 << 0 << 0 << 0.0 << 5.125;
+    QTest::newRow("f_comma_is_not_a_point") << QByteArray("fc 5,25") << 0 << 0 << 0 << 0 << 5.0 << 0.0;
+    QTest::newRow("f_no_number") << QByteArray("fc MHz") << 0 << 0 << 0 << 0 << 0.0 << 0.0;
 }
 
 void TestReplyParser::readingRecords()
@@ -200,17 +222,33 @@ void TestReplyParser::temperature()
     QCOMPARE(ReplyParser::adcToTemperatureDeg(adc), degrees);
 }
 
+void TestReplyParser::passwordIsMaskedForTheConsole_data()
+{
+    // "hunter2" is the password value of every full record; the masked text is the same with
+    // asterisks in its place and nothing else changed.
+    const QByteArray full = statusRecord(36);
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("one_record") << full;
+    QTest::newRow("one_record_with_line_end") << full + "\r\n";
+    QTest::newRow("two_records_in_one_read") << full + "\r\n" + full + "\r\n";
+    QTest::newRow("three_records_no_line_ends_between") << full + full + full;
+    QTest::newRow("short_record_then_full") << statusRecord(20) + "\r\n" + full + "\r\n";
+    QTest::newRow("full_then_short") << full + "\n" + statusRecord(31) + "\n";
+    QTest::newRow("record_after_other_reply") << "OK\r\n" + full;
+    QTest::newRow("no_record") << QByteArray("OK\r\n");
+}
+
 void TestReplyParser::passwordIsMaskedForTheConsole()
 {
-    const QByteArray masked = ReplyParser::maskedForConsole(statusRecord(36));
-    QVERIFY(!masked.contains("hunter2"));
-    QVERIFY(masked.contains(",*******,PLR-000123"));
-    QCOMPARE(ReplyParser::maskedForConsole("OK\r\n"), QByteArray("OK\r\n"));
-    // The settings dump is shown once more: a status record in the same reply stays masked there too.
+    QFETCH(QByteArray, reply);
+    QByteArray expected = reply;
+    expected.replace("hunter2", "*******");
+    QCOMPARE(ReplyParser::maskedForConsole(reply), expected);
+    // A settings dump is shown once more: every status record in the same reply stays masked there too.
     CParameters p;
-    const ReplyParser::Outcome out = ReplyParser::parse("x\n*** Settings ***\n" + statusRecord(36), p);
+    const ReplyParser::Outcome out = ReplyParser::parse("x\n*** Settings ***\n" + reply, p);
     QVERIFY(out.consoleText.contains("*** Settings ***"));
-    QVERIFY(!out.consoleText.contains("hunter2"));
+    QVERIFY2(!out.consoleText.contains("hunter2"), out.consoleText.constData());
 }
 
 void TestReplyParser::macAddressNeedsLeadingText()

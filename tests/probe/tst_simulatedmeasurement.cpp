@@ -1,18 +1,22 @@
 // A measurement from the simulated probe through the whole chain: the simulator's USB audio at
 // 32 kHz, the probe link, the audio manager's live recording and its measurement. The simulator's
 // flow is forward, so the channels must stay as they are, and the indices must be the ones it was
-// set to.
+// set to. The original probe (a USB audio codec alone, what default settings look for) is found
+// by the automatic search and streams through a duplex stream.
 #include "probe/pelorianmanager.h"
 #include "probe/probe.h"
 #include "tools/probesim/probesimulator.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+Q_DECLARE_METATYPE(ProbeSimulator::Mode)
 
 class TestSimulatedMeasurement : public QObject
 {
@@ -56,21 +60,25 @@ void TestSimulatedMeasurement::cleanup()
 
 void TestSimulatedMeasurement::measuresTheSimulatorsSettings_data()
 {
+    QTest::addColumn<ProbeSimulator::Mode>("mode");
     QTest::addColumn<double>("heartRate");
     QTest::addColumn<double>("systolic");
     QTest::addColumn<double>("diastolic");
-    QTest::newRow("defaults_140bpm_ri_0.60") << 140.0 << 1200.0 << 480.0;
-    QTest::newRow("slow_120bpm_ri_0.75") << 120.0 << 1600.0 << 400.0;
-    QTest::newRow("fast_160bpm_high_diastole_ri_0.40") << 160.0 << 1800.0 << 1080.0;
+    QTest::newRow("defaults_140bpm_ri_0.60") << ProbeSimulator::Mode::USB << 140.0 << 1200.0 << 480.0;
+    QTest::newRow("slow_120bpm_ri_0.75") << ProbeSimulator::Mode::USB << 120.0 << 1600.0 << 400.0;
+    QTest::newRow("fast_160bpm_high_diastole_ri_0.40") << ProbeSimulator::Mode::USB << 160.0 << 1800.0 << 1080.0;
+    QTest::newRow("original_probe_140bpm_ri_0.60") << ProbeSimulator::Mode::ORIG << 140.0 << 1200.0 << 480.0;
+    QTest::newRow("original_probe_120bpm_ri_0.75") << ProbeSimulator::Mode::ORIG << 120.0 << 1600.0 << 400.0;
 }
 
 void TestSimulatedMeasurement::measuresTheSimulatorsSettings()
 {
+    QFETCH(ProbeSimulator::Mode, mode);
     QFETCH(double, heartRate);
     QFETCH(double, systolic);
     QFETCH(double, diastolic);
     ProbeSimulator::Options options;
-    options.mode = ProbeSimulator::Mode::USB;
+    options.mode = mode;
     options.signal.heartRateBpm = heartRate;
     options.signal.systolicHz = systolic;
     options.signal.diastolicHz = diastolic;
@@ -78,8 +86,13 @@ void TestSimulatedMeasurement::measuresTheSimulatorsSettings()
     QVERIFY(simulator.plug());
 
     Probe* probe = manager->probe();
-    probe->changeMode(OperationMode::USB);
+    const OperationMode probeMode = mode == ProbeSimulator::Mode::ORIG ? OperationMode::ORIG : OperationMode::USB;
+    QSignalSpy connected(probe, &Probe::probeConnected);
+    probe->changeMode(probeMode);
     QCOMPARE(probe->initialiseProbeAuto(), 1);
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.first().first().value<OperationMode>(), probeMode);
+    QCOMPARE(simulator.devicePath().isEmpty(), mode == ProbeSimulator::Mode::ORIG);
     QVERIFY(manager->startRecording());
     QCOMPARE(manager->getSampleRate(), 32000u);
     QElapsedTimer clock;

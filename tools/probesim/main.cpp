@@ -1,7 +1,8 @@
 // probesim: the simulated probe as a program, for running Pelorian without hardware.
-// Prints "READY <terminal>" once registered; reads control lines on standard input:
+// Prints "READY <terminal>" once registered ("READY" alone for the original probe, which has no
+// terminal); reads control lines on standard input:
 // "unplug", "plug", "fault <name> on|off" (names: shortparam split oversize lowrate err silence),
-// "quit".
+// "quit". Interrupted or terminated, it also unplugs before it ends, so no stale probe stays listed.
 
 #include "tools/probesim/probesimulator.h"
 
@@ -11,10 +12,21 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// Only write() is safe here; the event loop reads the pipe and quits.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
 
 bool* faultNamed(ProbeSimulator::Faults& f, const QString& name)
 {
@@ -35,7 +47,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated Doppler probe on a pseudo-terminal"));
     parser.addHelpOption();
-    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("usb or bt"), QStringLiteral("mode"), QStringLiteral("usb"));
+    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("usb, bt or orig (the original probe: a USB audio codec alone)"), QStringLiteral("mode"), QStringLiteral("usb"));
     const QCommandLineOption dir(QStringLiteral("platform-dir"), QStringLiteral("Stand-in platform folder"), QStringLiteral("dir"));
     const QCommandLineOption heart(QStringLiteral("heart-rate"), QStringLiteral("Beats per minute"), QStringLiteral("bpm"), QStringLiteral("140"));
     const QCommandLineOption systolic(QStringLiteral("systolic"), QStringLiteral("Systolic shift, Hz"), QStringLiteral("hz"), QStringLiteral("1200"));
@@ -46,7 +58,17 @@ int main(int argc, char** argv)
         qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(parser.value(dir)));
 
     ProbeSimulator::Options options;
-    options.mode = parser.value(mode) == QLatin1String("bt") ? ProbeSimulator::Mode::BT : ProbeSimulator::Mode::USB;
+    const QString modeName = parser.value(mode);
+    if (modeName == QLatin1String("usb")) {
+        options.mode = ProbeSimulator::Mode::USB;
+    } else if (modeName == QLatin1String("bt")) {
+        options.mode = ProbeSimulator::Mode::BT;
+    } else if (modeName == QLatin1String("orig")) {
+        options.mode = ProbeSimulator::Mode::ORIG;
+    } else {
+        std::fprintf(stderr, "probesim: mode is usb, bt or orig\n");
+        return 2;
+    }
     options.signal.heartRateBpm = parser.value(heart).toDouble();
     options.signal.systolicHz = parser.value(systolic).toDouble();
     options.signal.diastolicHz = parser.value(diastolic).toDouble();
@@ -56,12 +78,23 @@ int main(int argc, char** argv)
         return 2;
     }
     ProbeSimulator simulator(options);
+    const auto ready = [&simulator] {
+        std::printf("%s\n", qPrintable(QStringLiteral("READY %1").arg(simulator.devicePath()).trimmed()));
+    };
     if (!simulator.plug()) {
-        std::fprintf(stderr, "probesim: cannot open a pseudo-terminal\n");
+        std::fprintf(stderr, "probesim: cannot plug in: no pseudo-terminal, audio socket or usable stand-in folder\n");
         return 1;
     }
-    std::printf("READY %s\n", qPrintable(simulator.devicePath()));
+    ready();
     std::fflush(stdout);
+
+    std::unique_ptr<QSocketNotifier> signalled;
+    if (::pipe(g_signalPipe) == 0) {
+        signalled = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalled.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, onSignal);
+    }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QTextStream in(stdin);
@@ -79,8 +112,10 @@ int main(int argc, char** argv)
         } else if (words[0] == QLatin1String("unplug")) {
             simulator.unplug();
         } else if (words[0] == QLatin1String("plug")) {
-            simulator.plug();
-            std::printf("READY %s\n", qPrintable(simulator.devicePath()));
+            if (simulator.plug())
+                ready();
+            else
+                std::fprintf(stderr, "probesim: cannot plug in\n");
         } else if (words[0] == QLatin1String("fault") && words.size() == 3) {
             if (bool* f = faultNamed(simulator.faults(), words[1]))
                 *f = words[2] == QLatin1String("on");

@@ -3,7 +3,6 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/standindevices.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -73,13 +72,46 @@ ProbeSimulator::~ProbeSimulator()
 
 QString ProbeSimulator::audioSocketPath()
 {
-    return QDir(standInPlatformDirectory()).filePath(QStringLiteral("probesim-audio.sock"));
+    return standInPlatformFile(QStringLiteral("probesim-audio.sock"), true);
 }
 
 bool ProbeSimulator::plug()
 {
     if (isPlugged())
         return true;
+    // Made here, owner only, before anything is registered in it.
+    if (standInPlatformFile(QStringLiteral("devices.ini"), true).isEmpty())
+        return false;
+    if (m_options.mode != Mode::ORIG && !openTerminal())
+        return false;
+    m_plugged = true;
+    m_pendingReplies.clear();
+    m_replyRest.clear();
+    if (m_options.mode != Mode::BT && !openAudioServer()) {
+        unplug();
+        return false;
+    }
+    m_clock.start();
+    m_framesDue = 0;
+    if (m_options.mode == Mode::BT)
+        m_audioTimer->start(kAudioTickMs);
+    registerDevices();
+    return true;
+}
+
+void ProbeSimulator::unplug()
+{
+    if (!isPlugged())
+        return;
+    withdrawDevices();
+    m_audioTimer->stop();
+    closeAudio();
+    closeTerminal();
+    m_plugged = false;
+}
+
+bool ProbeSimulator::openTerminal()
+{
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         if (master >= 0)
@@ -100,27 +132,13 @@ bool ProbeSimulator::plug()
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ProbeSimulator::handleMasterReadable);
     m_commandBytes.clear();
-    m_pendingReplies.clear();
-    m_replyRest.clear();
-    if (m_options.mode == Mode::USB && !openAudioServer()) {
-        unplug();
-        return false;
-    }
-    m_clock.start();
-    m_framesDue = 0;
-    if (m_options.mode == Mode::BT)
-        m_audioTimer->start(kAudioTickMs);
-    registerDevices();
     return true;
 }
 
-void ProbeSimulator::unplug()
+void ProbeSimulator::closeTerminal()
 {
-    if (!isPlugged())
+    if (m_master < 0)
         return;
-    withdrawDevices();
-    m_audioTimer->stop();
-    closeAudio();
     delete m_notifier;
     m_notifier = nullptr;
     if (m_slaveKeeper >= 0)
@@ -142,6 +160,12 @@ void ProbeSimulator::registerDevices()
         devices.audioInputName = QStringLiteral("Line In (Pelorian Probe)");
         devices.audioSocketPath = audioSocketPath();
         devices.audioSampleRate = kUsbRate;
+    } else if (m_options.mode == Mode::ORIG) {
+        devices.usbDevices.append({0x08BB, 0x29C2});
+        devices.audioInputName = QStringLiteral("USB Audio CODEC");
+        devices.audioSocketPath = audioSocketPath();
+        devices.audioSampleRate = kUsbRate;
+        devices.audioDuplex = true;
     } else {
         devices.serialPorts.append({m_devicePath, QStringLiteral("Standard Serial over Bluetooth link"),
                                     QString(), QString(), m_devicePath, 0, 0});
@@ -178,8 +202,10 @@ void ProbeSimulator::writeRegistry(bool withPort)
             << '\n';
     }
     out.flush();
-    QDir().mkpath(QFileInfo(Registry::filePath()).absolutePath());
-    QSaveFile file(Registry::filePath());
+    const QString path = Registry::filePath();
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text.toUtf8());
         file.commit();
@@ -383,8 +409,9 @@ void ProbeSimulator::handleAudioTick()
 
 bool ProbeSimulator::openAudioServer()
 {
-    QDir().mkpath(standInPlatformDirectory());
     const QByteArray path = QFile::encodeName(audioSocketPath());
+    if (path.isEmpty())
+        return false;
     ::unlink(path.constData());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

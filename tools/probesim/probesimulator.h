@@ -3,7 +3,9 @@
 // 115200 baud, or the Bluetooth data mode with 16 kHz 8-bit audio frames), registered with the
 // stand-in platform so that Pelorian finds it: in USB mode it lists its codec (0x04D8/0xE615), its
 // serial port and its audio input, whose samples it serves on a local socket; in Bluetooth mode it
-// is a paired device whose serial port "COM<n>" maps to the pseudo-terminal. GUI thread.
+// is a paired device whose serial port "COM<n>" maps to the pseudo-terminal. In ORIG mode it is the
+// original probe, a USB audio codec alone (0x08BB/0x29C2, "USB Audio CODEC", two channels in and
+// out): no terminal, no commands, the same audio on the socket. GUI thread.
 
 #include "tools/probesim/dopplersignal.h"
 
@@ -22,7 +24,7 @@ class ProbeSimulator : public QObject {
     Q_OBJECT
 
 public:
-    enum class Mode { USB, BT };
+    enum class Mode { USB, BT, ORIG };
 
     struct Faults {
         bool shortParam = false;      // "param:" records of 20 values
@@ -45,14 +47,16 @@ public:
     explicit ProbeSimulator(const Options& options, QObject* parent = nullptr);
     ~ProbeSimulator() override;
 
-    /// Opens the pseudo-terminal and registers the probe. False when the terminal cannot open.
+    /// Opens the pseudo-terminal (not in ORIG mode) and the audio socket (not in BT mode) and
+    /// registers the probe. False when one cannot open or the stand-in folder is refused.
     bool plug();
     /// Closes the terminal and the audio socket and withdraws the registration (the pairing of a
     /// Bluetooth probe stays).
     void unplug();
-    bool isPlugged() const { return m_master >= 0; }
+    bool isPlugged() const { return m_plugged; }
 
     Faults& faults() { return m_faults; }
+    /// The pseudo-terminal; empty in ORIG mode.
     QString devicePath() const { return m_devicePath; }
     /// Commands received, without "RECDM " and line ends, in order.
     const QStringList& commands() const { return m_commands; }
@@ -60,6 +64,7 @@ public:
     quint64 framesSent() const { return m_framesSent; }
     const Options& options() const { return m_options; }
 
+    /// In the stand-in folder, which it creates; empty when the folder is refused.
     static QString audioSocketPath();
 
 signals:
@@ -74,6 +79,8 @@ private:
     QByteArray statusRecord() const;
     void sendReply(const QByteArray& reply);
     void writeMaster(const QByteArray& bytes);
+    bool openTerminal();
+    void closeTerminal();
     void registerDevices();
     void withdrawDevices();
     void writeRegistry(bool withPort);
@@ -84,6 +91,7 @@ private:
     Options m_options;
     Faults m_faults;
     DopplerSignal m_signal;
+    bool m_plugged = false;
     int m_master = -1;
     int m_slaveKeeper = -1;  // keeps the terminal's settings while no client has it open
     QString m_devicePath;

@@ -98,8 +98,9 @@ AudioDeviceInfo SimulatedProbeInput::info() const
     const StandInDevices devices = StandInDevices::load();
     info.name = devices.audioInputName;
     info.maxInputChannels = 2;
-    info.maxOutputChannels = 0;
+    info.maxOutputChannels = devices.audioDuplex ? 2 : 0;
     info.defaultLowInputLatency = 0.01;
+    info.defaultLowOutputLatency = devices.audioDuplex ? 0.01 : 0.0;
     info.defaultSampleRate = devices.audioSampleRate > 0 ? devices.audioSampleRate : 32000.0;
     return info;
 }

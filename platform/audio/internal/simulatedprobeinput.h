@@ -1,7 +1,8 @@
 #pragma once
 // The simulated probe's USB audio codec, as listed by the stand-in back end: present while
 // devices.ini names an audio input; a started stream reads interleaved 16-bit stereo from the
-// simulator's local socket, which paces it.
+// simulator's local socket, which paces it. The original probe's codec also has two output
+// channels; what a duplex stream plays into it is dropped.
 
 #include "platform/audio/virtualaudiodevice.h"
 
