@@ -28,13 +28,15 @@ public:
 
     bool confirm(QWidget* parent, const QString& title, const QString& text) override
     {
-        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::NoButton)
             == QMessageBox::Yes;
     }
 
     bool question(QWidget* parent, const QString& title, const QString& text) override
     {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes)
             == QMessageBox::Yes;
     }
 
@@ -46,10 +48,12 @@ public:
         box.exec();
     }
 
-    std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) override
+    std::optional<QString> password(QWidget* parent, const QString& title,
+                                    const QString& label) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Password,
+                                                   QString(), &ok);
         if (!ok)
             return std::nullopt;
         return text;
@@ -60,7 +64,8 @@ public:
         return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
     }
 
-    QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
+    QString openFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter) override
     {
         return QFileDialog::getOpenFileName(parent, title, start, filter);
     }

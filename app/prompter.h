@@ -31,9 +31,11 @@ public:
     /// `milliseconds` unless the user closed it first.
     virtual void notice(QWidget* parent, const QString& text, int milliseconds) = 0;
     /// A text box with password echo and an empty initial text; nothing when cancelled.
-    virtual std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) = 0;
+    virtual std::optional<QString> password(QWidget* parent, const QString& title,
+                                            const QString& label) = 0;
     /// A chooser of directories only, starting at `start`; empty when cancelled.
     virtual QString directory(QWidget* parent, const QString& title, const QString& start) = 0;
     /// A chooser of one existing file matching `filter`, starting at `start`; empty when cancelled.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) = 0;
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& start,
+                             const QString& filter) = 0;
 };

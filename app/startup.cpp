@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
+#include "app/prompter.h"
 #include "signal/clock.h"
 #include "signal/doublemap.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMessageBox>
 #include <QStyle>
 #include <QTime>
 
@@ -55,9 +55,9 @@ void showFatalError(const QString& message)
 {
     qCritical().noquote() << "Exception caught in main:" << message;
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QMessageBox::critical(nullptr, QStringLiteral("Error!!"),
-                          QStringLiteral("Sorry, but something went wrong in the application.\nPlease contact the "
-                                         "administrator.\n\nError message: ")
-                              + message,
-                          QMessageBox::Ok);
+    Prompter::standard().critical(
+        nullptr, QStringLiteral("Error!!"),
+        QStringLiteral("Sorry, but something went wrong in the application.\n"
+                       "Please contact the administrator.\n\nError message: ")
+            + message);
 }

@@ -8,14 +8,16 @@
 #include "signal/ricurves.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
 #include <cmath>
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), examDate(currentDate()),
-      edd(examDate.addDays(28))
+MainWindow::MainWindow(QWidget* parent, Prompter& prompter)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::MainWindow>())
+    , examDate(currentDate())
+    , edd(examDate.addDays(28))
+    , prompter(prompter)
 {
     ui->setupUi(this);
     plot = new HalverdinNomogramPlot(QString(), ui->frameNomogramPlot, NomogramPlot::FixedThresholdMode,
@@ -97,9 +99,10 @@ bool MainWindow::checkGestationalAge()
 {
     if (ga >= kMinWeeks && ga <= kMaxWeeks)
         return false;
-    QMessageBox::warning(this, tr("Invalid Gestational Age"),
-                         tr("Only gestational ages between %1 and %2 weeks are allowed.").arg(kMinWeeks).arg(kMaxWeeks),
-                         QMessageBox::Ok);
+    prompter.warning(this, tr("Invalid Gestational Age"),
+                     tr("Only gestational ages between %1 and %2 weeks are allowed.")
+                         .arg(kMinWeeks)
+                         .arg(kMaxWeeks));
     ga = ga < kMinWeeks ? kMinWeeks : kMaxWeeks;
     ui->spin_GA_days->setValue(0);
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/prompter.h"
+
 #include <QDate>
 #include <QMainWindow>
 
@@ -27,7 +29,7 @@ public:
     static constexpr double kMinWeeks = 18;
     static constexpr double kMaxWeeks = 42;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr, Prompter& prompter = Prompter::standard());
     ~MainWindow() override;
 
     double gestationalAgeWeeks() const { return ga; }
@@ -61,4 +63,5 @@ private:
     double bound = 0;  // 75th percentile at ga, from the last evaluation
     QDate examDate;
     QDate edd;
+    Prompter& prompter;
 };

@@ -8,7 +8,9 @@
 #include <exception>
 
 ModeSelectDialog::ModeSelectDialog(QWidget* parent, Prompter& prompter)
-    : QDialog(parent), ui(new Ui::ModeSelectDialog), m_prompter(prompter)
+    : QDialog(parent)
+    , ui(new Ui::ModeSelectDialog)
+    , m_prompter(prompter)
 {
     ui->setupUi(this);
     ui->widget_init->show();
@@ -83,7 +85,8 @@ void ModeSelectDialog::on_btnBTMode_clicked()
     try {
         devices = listPairedBluetoothDevices(QString());
     } catch (const std::exception&) {
-        m_prompter.critical(this, tr("Error"), tr("Please ensure Bluetooth is available and turned on."));
+        m_prompter.critical(this, tr("Error"),
+                            tr("Please ensure Bluetooth is available and turned on."));
         return;
     }
     for (int i = 0; i < devices.size(); ++i)
@@ -97,7 +100,8 @@ void ModeSelectDialog::on_btnBTMode_clicked()
     ui->widget_BTinfo->adjustSize();
     QApplication::processEvents();
     if (devices.isEmpty()) {
-        m_prompter.critical(this, tr("Error"), tr("There are no paired Bluetooth devices, please pair first."));
+        m_prompter.critical(this, tr("Error"),
+                            tr("There are no paired Bluetooth devices, please pair first."));
         close();
     }
     emit BTmodeSelected();

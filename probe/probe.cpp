@@ -78,7 +78,8 @@ QString besideProgram(const QByteArray& batchFile)
 
 }  // namespace
 
-Probe::Probe(int mode, QObject* parent, Prompter& prompter) : QIODevice(parent)
+Probe::Probe(int mode, QObject* parent, Prompter& prompter)
+    : QIODevice(parent)
 {
     qRegisterMetaType<OperationMode>("OperationMode");
     qRegisterMetaType<SettingsDialog::Settings>("SettingsDialog::Settings");
@@ -541,7 +542,7 @@ bool Probe::initialiseProbe(int index)
         if (!m_connected && !m_awaitingBTSettings) {
             // The settings come first; success is reported once the port is open.
             m_awaitingBTSettings = true;
-            m_probelink->on_btnBT_Config_clicked();
+            m_probelink->settingsDialog()->showSettings();
             m_probelink->BTconnected(false);
             return false;
         }

@@ -2,14 +2,14 @@
 // The connection panel of the advanced probe controls: USB (automatic or manual) and Bluetooth
 // groups with their link indicators. It only asks; Probe connects. GUI thread only.
 
-#include "probe/probe.h"
+#include "probe/operationmode.h"
+#include "probe/settingsdialog.h"
 
 #include <QWidget>
 
 namespace Ui {
 class Probelink;
 }
-class SettingsDialog;
 
 class Probelink : public QWidget {
     Q_OBJECT
@@ -37,10 +37,11 @@ public slots:
     void on_btnBT_clicked(bool checked);
     void USB_selected();
     void BT_selected();
-
-private slots:
+    /// Follow the command port opening and closing: connect or disconnect may be pressed.
     void handle_portOpened();
     void handle_portClosed();
+
+private slots:
     void on_btnUSB_Auto_clicked();
     void on_btnUSB_ManCon_clicked();
     void on_btnUSB_ManDis_clicked();
@@ -51,7 +52,6 @@ private slots:
     void on_btnBT_Conn_clicked();
 
 private:
-    friend class Probe;  // connects the port handlers, opens the settings dialog
     void setPortButtons(bool open);
 
     Ui::Probelink* ui;

@@ -47,7 +47,8 @@ T keptOrEdited(const QSpinBox* box, T stored)
 
 } // namespace
 
-CVHdialog::CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient, Prompter& prompter)
+CVHdialog::CVHdialog(QWidget* parent, KestruneDatabase* database, PatientDetails patient,
+                     Prompter& prompter)
     : QDialog(parent)
     , form(new Ui::CVHdialog)
     , values(std::make_unique<HistoryValues>())
@@ -118,7 +119,8 @@ bool CVHdialog::addOrUpdateHistoryInDatabase()
             v.medication, generalExam, conditions, symptoms, events);
         if (!result.success) {
             prompter.warning(this, tr("History Add Failed"),
-                             tr("Failed to add the History information to the database:\n") + result.message);
+                             tr("Failed to add the History information to the database:\n")
+                                 + result.message);
             return false;
         }
         return true;
@@ -130,7 +132,8 @@ bool CVHdialog::addOrUpdateHistoryInDatabase()
         v.hdl, v.medication, generalExam, conditions, symptoms, events);
     if (!result.success) {
         prompter.warning(this, tr("History Update Failed"),
-                         tr("Failed to update the History information in the database:\n") + result.message);
+                         tr("Failed to update the History information in the database:\n")
+                             + result.message);
         return false;
     }
     return true;

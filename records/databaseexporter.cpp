@@ -12,8 +12,8 @@
 #include <QUrl>
 #include <QtDebug>
 
-DatabaseExporter::DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString province, QString district,
-                                   QString site, Prompter& prompter)
+DatabaseExporter::DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString province,
+                                   QString district, QString site, Prompter& prompter)
     : QDialog(parent)
     , ui(new Ui::DatabaseExporter)
     , db(db)
@@ -87,15 +87,17 @@ QString DatabaseExporter::registerFolder(bool silent)
             silentFolder = std::make_unique<QTemporaryDir>();
         return silentFolder->isValid() ? silentFolder->path() + QLatin1Char('/') : QString();
     }
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/Pelorian Registers/");
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+        + QStringLiteral("/Pelorian Registers/");
 }
 
-QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, QString district, QString site,
-                                        int subset, bool silent, bool anonymise)
+QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, QString district,
+                                        QString site, int subset, bool silent, bool anonymise)
 {
     RegisterWriter writer(db);
     // Nothing may later upload or delete a file that this call did not write.
-    registerPath = writer.write({from, to, province, district, site, subset, anonymise}, registerFolder(silent));
+    registerPath = writer.write({from, to, province, district, site, subset, anonymise},
+                                registerFolder(silent));
     if (silent)
         return registerPath;
     if (!registerPath.isEmpty()) {
@@ -103,8 +105,9 @@ QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, 
         QDesktopServices::openUrl(QUrl::fromLocalFile(registerPath));
         accept();
     } else {
-        prompter.warning(nullptr, QStringLiteral("Error"),
-                         QStringLiteral("Writing to excel file unsuccessful!\n Close file and try again."));
+        prompter.warning(
+            nullptr, QStringLiteral("Error"),
+            QStringLiteral("Writing to excel file unsuccessful!\n Close file and try again."));
     }
     return registerPath;
 }

@@ -24,8 +24,8 @@ class DatabaseExporter : public QDialog
 public:
     /// `db` is not owned and may be null. The province selects the matching item of the
     /// province list ("None selected" when none matches).
-    DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString province, QString district, QString site,
-                     Prompter& prompter = Prompter::standard());
+    DatabaseExporter(QWidget* parent, DopplerDatabase* db, QString province, QString district,
+                     QString site, Prompter& prompter = Prompter::standard());
     ~DatabaseExporter() override;
 
     /// Writes the register of the examinations from `from` to `to` (both included) and

@@ -59,6 +59,7 @@ void EditPatientDialog::on_dateEditDateOfBirth_editingFinished()
     prompter.warning(this, tr("Unlikely Date of Birth"),
                      tr("It is unlikely the patient is %1 old.\n"
                         "Only ages between %2 and %3 years are allowed.")
-                         .arg(ageText(ui->dateEditDateOfBirth->date()), QStringLiteral("8"), QStringLiteral("60")));
+                         .arg(ageText(ui->dateEditDateOfBirth->date()), QStringLiteral("8"),
+                              QStringLiteral("60")));
     ui->dateEditDateOfBirth->setDate(details.dateOfBirth);
 }

@@ -17,7 +17,8 @@ class EditPatientDialog : public QDialog
     Q_OBJECT
 
 public:
-    EditPatientDialog(PatientDetails patient, QWidget* parent, Prompter& prompter = Prompter::standard());
+    EditPatientDialog(PatientDetails patient, QWidget* parent,
+                      Prompter& prompter = Prompter::standard());
     ~EditPatientDialog() override;
 
     PatientDetails getPatientDetails() const;

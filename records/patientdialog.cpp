@@ -276,7 +276,8 @@ void PatientDialog::accept()
         complete = false;
     }
     if (!complete) {
-        prompter.warning(this, tr("Missing information!"), tr("Please fill in all the information."));
+        prompter.warning(this, tr("Missing information!"),
+                         tr("Please fill in all the information."));
         return;
     }
 
@@ -285,7 +286,8 @@ void PatientDialog::accept()
 
     const QDate today = currentDate();
     if (today.day() == details.dateOfBirth.day() && today.month() == details.dateOfBirth.month())
-        prompter.information(this, tr("Happy Birthday!!"), tr("Wish the patient a happy birthday!"));
+        prompter.information(this, tr("Happy Birthday!!"),
+                             tr("Wish the patient a happy birthday!"));
 
     done(QDialog::Accepted);
 }
@@ -330,7 +332,8 @@ bool PatientDialog::saveSession()
                                                 estimationMethodText(details), details.symphysisFundal);
         if (!result.success) {
             prompter.warning(this, tr("Session Add Failed"),
-                             tr("Failed to add the session information to the database:\n") + result.message);
+                             tr("Failed to add the session information to the database:\n")
+                                 + result.message);
             return false;
         }
         return true;
@@ -341,7 +344,8 @@ bool PatientDialog::saveSession()
                                                   details.symphysisFundal);
     if (!result.success) {
         prompter.warning(this, tr("Session Update Failed"),
-                         tr("Failed to update the session information in the database:\n") + result.message);
+                         tr("Failed to update the session information in the database:\n")
+                             + result.message);
         return false;
     }
     return true;
@@ -422,9 +426,10 @@ void PatientDialog::on_lineEditFolderNumber_editingFinished()
     const QVariantMap row = db->getPatient(details.folder);
     if (row.isEmpty())
         return;
-    const bool useExisting = prompter.question(this, tr("Patient exists!"),
-                                               tr("The patient with the specified folder number exists.\n"
-                                                  "Do you want to use the existing patient information?"));
+    const bool useExisting = prompter.question(
+        this, tr("Patient exists!"),
+        tr("The patient with the specified folder number exists.\n"
+           "Do you want to use the existing patient information?"));
     if (useExisting) {
         loadPatient(row);
         showPatient();

@@ -104,7 +104,8 @@ QString registerAge(QDate dateOfBirth)
         return QString();
     const QDate today = currentDate();
     // A birthday of 29 February falls on 1 March in other years.
-    const QDate birthday = QDate(today.year(), dateOfBirth.month(), 1).addDays(dateOfBirth.day() - 1);
+    const QDate birthday = QDate(today.year(), dateOfBirth.month(), 1)
+                               .addDays(dateOfBirth.day() - 1);
     int years = today.year() - dateOfBirth.year();
     if (today < birthday)
         --years;

@@ -83,14 +83,16 @@ QDate storedDate(const QVariant& value)
     return QDate::fromString(value.toString(), Qt::ISODate);
 }
 
-void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const QDate& from, const QDate& to,
-                   const QString& province, const QString& district, const QString& site)
+void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const QDate& from,
+                   const QDate& to, const QString& province, const QString& district,
+                   const QString& site)
 {
     document.setRowHeight(1, 30);
     document.mergeCells(QStringLiteral("C1:T1"));
     document.writeString(1, 3, QStringLiteral("Pelorian Register"), formats.title);
     document.mergeCells(QStringLiteral("A1:B1"));
-    document.writeString(1, 1, QStringLiteral("*To filter columns, select Row 3 and press CTRL+SHIFT+L"),
+    document.writeString(1, 1,
+                         QStringLiteral("*To filter columns, select Row 3 and press CTRL+SHIFT+L"),
                          formats.note);
 
     document.setRowHeight(2, 20);
@@ -139,10 +141,12 @@ QString RegisterWriter::errorString() const
     return error;
 }
 
-void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
-                                         bool wholeNumbers)
+void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g,
+                                       bool anonymise, bool wholeNumbers)
 {
-    auto value = [this, sourceRow](int column) { return historyModel->index(sourceRow, column).data(); };
+    auto value = [this, sourceRow](int column) {
+        return historyModel->index(sourceRow, column).data();
+    };
 
     writeValue(document, row, 2, value(kFolder), centred());
     if (anonymise) {
@@ -165,8 +169,8 @@ void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sour
     writeValue(document, row, 12, value(kPrevExam), centred(sfFormat));
 }
 
-void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
-                                     int* nextRow)
+void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
+                                     const RegisterRequest& request, int* nextRow)
 {
     historyModel->refreshResults();
     proxyModel->setSourceModel(historyModel.get());
@@ -174,7 +178,9 @@ void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
     const int n = proxyModel->rowCount();
     for (int r = 0; r < n; ++r) {
         const int source = proxyModel->mapToSource(proxyModel->index(r, 0)).row();
-        auto value = [this, source](int column) { return historyModel->index(source, column).data(); };
+        auto value = [this, source](int column) {
+            return historyModel->index(source, column).data();
+        };
 
         // "yyyy-MM-dd HH:mm:ss"; a result saved without a time keeps its session's date.
         const QString stamp = value(kDateTime).toString();
@@ -183,14 +189,15 @@ void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
         const float ri = value(kRi).toFloat();
         const double g = registerGestationalAge(date, storedDate(value(kEdd)));
         const int c = registerRiskClass(ri, g);
-        if (!registerSubsetTakes(request.subset, c) || !date.isValid() || date < request.from || date > request.to)
+        if (!registerSubsetTakes(request.subset, c) || !date.isValid() || date < request.from
+            || date > request.to)
             continue;
 
         const int row = (*nextRow)++;
         rows.append(float(g), c, date);
         document.writeString(row, 1,
                              time.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ')
-                                                  + time.toString(QStringLiteral("hh:mm"))
+                                     + time.toString(QStringLiteral("hh:mm"))
                                             : date.toString(Qt::ISODate));
         writePatientCells(document, row, source, g, request.anonymise, true);
         writeValue(document, row, 13, value(kRi), numberFormat(QStringLiteral("0.00")));
@@ -208,8 +215,8 @@ void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
     }
 }
 
-void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
-                                      int* nextRow)
+void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows,
+                                      const RegisterRequest& request, int* nextRow)
 {
     historyModel->refreshSessionsWithoutResult();
     proxyModel->setSourceModel(historyModel.get());
@@ -218,7 +225,9 @@ void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows
     const QString space = QStringLiteral(" ");
     for (int r = 0; r < n; ++r) {
         const int source = proxyModel->mapToSource(proxyModel->index(r, 0)).row();
-        auto value = [this, source](int column) { return historyModel->index(source, column).data(); };
+        auto value = [this, source](int column) {
+            return historyModel->index(source, column).data();
+        };
 
         const QDate date = storedDate(value(kDateTime));
         if (!date.isValid() || date < request.from || date > request.to)
@@ -240,7 +249,8 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
 {
     XlsxDocument document;
     const RegisterFormats formats = makeRegisterFormats();
-    writeDataHead(document, formats, request.from, request.to, request.province, request.district, request.site);
+    writeDataHead(document, formats, request.from, request.to, request.province, request.district,
+                  request.site);
 
     RegisterRows rows;
     int nextRow = 4;
@@ -249,8 +259,8 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
     document.renameSheet(QStringLiteral("Sheet1"), QStringLiteral("Data"));
 
     writeStatisticsSheets(document, rows,
-                          {request.from, request.to, request.province, request.district, request.site,
-                           registerSubsetName(request.subset)},
+                          {request.from, request.to, request.province, request.district,
+                           request.site, registerSubsetName(request.subset)},
                           formats);
 
     document.setDocumentProperty(QStringLiteral("title"), QStringLiteral("Pelorian Register"));
@@ -265,8 +275,9 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
     document.selectSheet(QStringLiteral("Data"));
 
     // The site is typed by the examiner: it may not lead the file out of the folder.
-    const QString fileName = QStringLiteral("PelorianRegister_") + fileNamePart(request.site) + QLatin1Char('_')
-                             + currentDate().toString(QStringLiteral("ddMMyy")) + QStringLiteral(".xlsx");
+    const QString fileName = QStringLiteral("PelorianRegister_") + fileNamePart(request.site)
+        + QLatin1Char('_') + currentDate().toString(QStringLiteral("ddMMyy"))
+        + QStringLiteral(".xlsx");
     const QString path = QDir(folder).filePath(fileName);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         error = QStringLiteral("Cannot make the folder \"%1\"").arg(folder);

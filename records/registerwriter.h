@@ -40,8 +40,10 @@ public:
     QString errorString() const;
 
 private:
-    void writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request, int* nextRow);
-    void writeSessionRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request, int* nextRow);
+    void writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
+                         int* nextRow);
+    void writeSessionRows(XlsxDocument& document, RegisterRows& rows,
+                          const RegisterRequest& request, int* nextRow);
     /// Columns 2 to 12, shared by result rows and sessions without a result.
     void writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
                            bool wholeNumbers);

@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <QtDebug>
 
-ReportOutcome printReport(const ReportContents& contents, const QString& printerName, const QString& printDirectory,
-                          QWidget* parent, Prompter& prompter)
+ReportOutcome printReport(const ReportContents& contents, const QString& printerName,
+                          const QString& printDirectory, QWidget* parent, Prompter& prompter)
 {
     ReportOutcome outcome;
     std::unique_ptr<QPrinter> printer;
@@ -46,10 +46,12 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
     } // the report deletes the printer, which closes the PDF before it is opened
 
     if (!outcome.printed) {
-        prompter.critical(parent, QStringLiteral("Printing failed"), QStringLiteral("The report failed to print"));
+        prompter.critical(parent, QStringLiteral("Printing failed"),
+                          QStringLiteral("The report failed to print"));
     } else if (!outcome.printerName.isEmpty()) {
         prompter.information(parent, QStringLiteral("Printing..."),
-                             QStringLiteral("Report printed successfully to: ") + outcome.printerName);
+                             QStringLiteral("Report printed successfully to: ")
+                                 + outcome.printerName);
     } else {
         QDesktopServices::openUrl(QUrl::fromLocalFile(outcome.pdfPath));
     }

@@ -37,8 +37,9 @@ struct ReportOutcome {
 /// `printDirectory` (made when missing) and opens that file. Says so in an information box
 /// on a printer; a failure gets the critical box "Printing failed". Needs no main window:
 /// `parent` only owns the message boxes. GUI thread only.
-ReportOutcome printReport(const ReportContents& contents, const QString& printerName, const QString& printDirectory,
-                          QWidget* parent, Prompter& prompter = Prompter::standard());
+ReportOutcome printReport(const ReportContents& contents, const QString& printerName,
+                          const QString& printDirectory, QWidget* parent,
+                          Prompter& prompter = Prompter::standard());
 
 struct ReportPictures {
     QPixmap points;

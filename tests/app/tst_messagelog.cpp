@@ -46,10 +46,7 @@ private slots:
         qInstallMessageHandler(messageHandler);
     }
 
-    void cleanup()
-    {
-        logFile().close();
-    }
+    void cleanup() { logFile().close(); }
 
     void lineFormat_data()
     {

@@ -1,7 +1,7 @@
 #include "app/optionsdialog.h"
 
-#include "resources/pelorianresources.h"
 #include "platform/printers/printers.h"
+#include "resources/pelorianresources.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QCheckBox>
@@ -157,7 +157,8 @@ private slots:
 
         const QString stored = QStringLiteral("Gauteng_West#North_Clinic A");
         const QString verify = QStringLiteral(
-            "Institution Verification Required|You have selected new institution details.\nPlease confirm that the "
+            "Institution Verification Required|You have selected new institution details.\nPlease "
+            "confirm that the "
             "selected details accurately match the actual site.\n\nAre these details correct?");
         QTest::newRow("unchanged") << stored << QStringList() << false << QStringList() << true << stored;
         QTest::newRow("letter_case_only") << stored << QStringList{"Gauteng", "WEST", "north", "clinic a"} << false
@@ -455,9 +456,10 @@ private slots:
         m_prompter.pathOtherwise = QStringLiteral("/data/logs");
         child<QPushButton>(dialog, "btnSelectLoggingDir")->click();
         child<QPushButton>(dialog, "btnPrintDirectory")->click();
-        QCOMPARE(m_prompter.asked(), QStringList({"Select Logging Directory|/srv/pelorian",
-                                                "Select Logging Directory|/srv/pelorian",
-                                                "Select Print Directory|/srv/print"}));
+        QCOMPARE(m_prompter.asked(),
+                 QStringList({"Select Logging Directory|/srv/pelorian",
+                              "Select Logging Directory|/srv/pelorian",
+                              "Select Print Directory|/srv/print"}));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(dialog.values().loggingDirectory, QStringLiteral("/data/logs"));
         QCOMPARE(child<QLabel>(dialog, "lblLoggingDirectory")->text(), QStringLiteral("/data/logs"));

@@ -1,6 +1,6 @@
-#include "tests/support/databasetestsupport.h"
 #include "database/kestrunedatabase.h"
 #include "database/peloriandatabase.h"
+#include "tests/support/databasetestsupport.h"
 
 #include <QSignalSpy>
 #include <QSqlQueryModel>

@@ -1,5 +1,5 @@
-#include "tests/support/databasetestsupport.h"
 #include "database/peloriandatabase.h"
+#include "tests/support/databasetestsupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

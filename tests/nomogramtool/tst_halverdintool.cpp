@@ -3,13 +3,12 @@
 #include "resources/pelorianresources.h"
 #include "signal/ricurves.h"
 #include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSpinBox>
-#include <QTimer>
 #include <QtTest>
 
 #include <qwt_plot_marker.h>
@@ -17,27 +16,6 @@
 namespace {
 
 const QDate kExam(2026, 3, 1);
-
-// Accepts every warning box the window opens and remembers its text.
-class WarningCatcher : public QObject
-{
-public:
-    QStringList texts;
-
-    WarningCatcher()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->windowTitle() + ": " + box->text();
-                box->accept();
-            }
-        });
-        timer.start(10);
-    }
-
-private:
-    QTimer timer;
-};
 
 } // namespace
 
@@ -47,6 +25,7 @@ class TestHalverdinTool : public QObject
 
 private:
     const PinnedDate exam{kExam};
+    ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
     QSpinBox* weeks = nullptr;
     QSpinBox* days = nullptr;
@@ -58,14 +37,11 @@ private:
     int markerCount() const { return window->nomogram()->itemList(QwtPlotItem::Rtti_PlotMarker).size(); }
 
 private slots:
-    void initTestCase()
-    {
-        initPelorianResources();
-    }
+    void initTestCase() { initPelorianResources(); }
 
     void init()
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(nullptr, prompter);
         weeks = window->findChild<QSpinBox*>("spin_GA");
         days = window->findChild<QSpinBox*>("spin_GA_days");
         eddEdit = window->findChild<QDateEdit*>("date_EDD");
@@ -191,15 +167,16 @@ private slots:
         QFETCH(int, typedWeeks);
         QFETCH(int, eddOffset);
         QFETCH(int, expectedWeeks);
-        WarningCatcher catcher;
+        prompter.calls.clear();
         days->setValue(5);
         if (eddOffset == 0)
             weeks->setValue(typedWeeks);
         else
             eddEdit->setDate(kExam.addDays(eddOffset));
-        QCOMPARE(catcher.texts.size(), 1);
-        QCOMPARE(catcher.texts.first(),
-                 QString("Invalid Gestational Age: Only gestational ages between 18 and 42 weeks are allowed."));
+        QCOMPARE(prompter.calls.size(), 1);
+        QCOMPARE(prompter.asked().first(),
+                 QString("Invalid Gestational Age|Only gestational ages between 18 and 42 weeks "
+                         "are allowed."));
         QCOMPARE(weeks->value(), expectedWeeks);
         QCOMPARE(days->value(), 0);
         QCOMPARE(window->gestationalAgeWeeks(), double(expectedWeeks));
@@ -212,7 +189,7 @@ private slots:
 
     void onlyOneMarker()
     {
-        WarningCatcher catcher;
+        prompter.calls.clear();
         weeks->setValue(25);
         days->setValue(6);
         riSpin->setValue(0.9);

@@ -1,11 +1,11 @@
 // The connection panel, the serial settings dialog, the connection-mode dialog and the registry
 // scan of paired Bluetooth devices, driven offscreen.
 
+#include "platform/registry/standindevices.h"
 #include "probe/bluetoothdevices.h"
 #include "probe/modeselectdialog.h"
 #include "probe/probelink.h"
 #include "probe/settingsdialog.h"
-#include "platform/registry/standindevices.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QCheckBox>
@@ -282,7 +282,8 @@ void TestProbeLinkDialogs::modeDialogWithoutPairedDevices()
     QSignalSpy btMode(&dialog, &ModeSelectDialog::BTmodeSelected);
     child<QPushButton>(&dialog, "btnBTMode")->click();
     QCOMPARE(btMode.count(), 1);
-    QCOMPARE(prompter.asked(), QStringList{"Error|There are no paired Bluetooth devices, please pair first."});
+    QCOMPARE(prompter.asked(),
+             QStringList{"Error|There are no paired Bluetooth devices, please pair first."});
     QVERIFY(!dialog.isVisible());
 }
 

@@ -1,14 +1,14 @@
 // Connection supervision: mode changes, the retry cycle and its limit, readings requests, the
 // presence check, the Bluetooth settings-first connection and the batch-file runner.
 
+#include "platform/registry/standindevices.h"
 #include "probe/modeselectdialog.h"
 #include "probe/probe.h"
 #include "probe/probecomms.h"
 #include "probe/probelink.h"
-#include "tests/probe/pseudoterminal.h"
 #include "probe/settingsdialog.h"
+#include "tests/probe/pseudoterminal.h"
 #include "tests/probe/scripteddevice.h"
-#include "platform/registry/standindevices.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QComboBox>
@@ -111,7 +111,9 @@ void TestProbeSupervision::twentyOneFailuresEndWithDeviceNotFound()
     QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toBool(), false);
-    QTRY_COMPARE(prompter.asked(), QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
+    QTRY_COMPARE(
+        prompter.asked(),
+        QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
 }
 
 void TestProbeSupervision::refusedRefreshIsNotAnAttempt()

@@ -5,7 +5,6 @@
 #include "tests/support/pinneddate.h"
 #include "tests/support/scriptedprompter.h"
 
-
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -112,7 +111,8 @@ class TestDatabaseExporter : public QObject
 
     std::unique_ptr<DatabaseExporter> makeExporter(const QString& province = "Gauteng")
     {
-        return std::make_unique<DatabaseExporter>(nullptr, db, province, "Central#North", "Clinic", prompter);
+        return std::make_unique<DatabaseExporter>(nullptr, db, province, "Central#North", "Clinic",
+                                                  prompter);
     }
 
     static QStringList column(const RegisterWorkbookReader& book, const QString& sheet, char letter)
@@ -572,7 +572,8 @@ private slots:
         QCOMPARE(exporter->registerPath, QString());
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls[0].title, QString("Error"));
-        QCOMPARE(prompter.calls[0].text, QString("Writing to excel file unsuccessful!\n Close file and try again."));
+        QCOMPARE(prompter.calls[0].text,
+                 QString("Writing to excel file unsuccessful!\n Close file and try again."));
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(exporter->result(), int(QDialog::Rejected));
 

@@ -114,8 +114,9 @@ private slots:
         emit edit->editingFinished();
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls[0].title, QString("Unlikely Date of Birth"));
-        QCOMPARE(prompter.calls[0].text, QString("It is unlikely the patient is 3 years old.\n"
-                                                 "Only ages between 8 and 60 years are allowed."));
+        QCOMPARE(prompter.calls[0].text,
+                 QString("It is unlikely the patient is 3 years old.\n"
+                         "Only ages between 8 and 60 years are allowed."));
         QCOMPARE(edit->date(), kToday.addYears(-8).addDays(-1));
 
         dialog.accept();

@@ -1,13 +1,12 @@
-#include "records/examreport.h"
-#include "tests/support/pinneddate.h"
-#include "tests/support/scriptedprompter.h"
+#include "platform/printers/printers.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
-#include "platform/printers/printers.h"
+#include "plots/waveplot.h"
+#include "records/examreport.h"
 #include "records/recordingfilename.h"
 #include "records/reportprinting.h"
-#include "plots/waveplot.h"
-
+#include "tests/support/pinneddate.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QDesktopServices>
 #include <QPageSize>
@@ -411,7 +410,8 @@ private slots:
         Printers::offerForTesting(installed, out.path());
         prompter.calls.clear();
         const QString printDirectory = out.filePath("Documents/PelorianPrintedDocuments");
-        const ReportOutcome outcome = printReport(contents(), setting, printDirectory, nullptr, prompter);
+        const ReportOutcome outcome = printReport(contents(), setting, printDirectory, nullptr,
+                                                  prompter);
         QVERIFY(outcome.printed);
         if (toPrinter) {
             QCOMPARE(outcome.printerName, setting);
@@ -441,7 +441,8 @@ private slots:
         blocker.close();
         prompter.calls.clear();
         QTest::ignoreMessage(QtWarningMsg, "Failed to create the print directory");
-        const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"), nullptr, prompter);
+        const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"),
+                                                  nullptr, prompter);
         QVERIFY(!outcome.printed);
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls[0].title, QString("Printing failed"));

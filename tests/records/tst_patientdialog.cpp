@@ -41,7 +41,8 @@ private:
 
     std::unique_ptr<PatientDialog> makeDialog(const PatientDetails& patient = PatientDetails())
     {
-        auto dialog = std::make_unique<PatientDialog>(parent.get(), db, patient, kHighlight, prompter);
+        auto dialog = std::make_unique<PatientDialog>(parent.get(), db, patient, kHighlight,
+                                                      prompter);
         dialog->show();
         return dialog;
     }
@@ -311,8 +312,9 @@ private slots:
         dialog->accept();
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls[0].title, QString("Patient Update Failure"));
-        QCOMPARE(prompter.calls[0].text, QString("Could not update the patient in the database:\n"
-                                                 "Patient with same folder name already exist"));
+        QCOMPARE(prompter.calls[0].text,
+                 QString("Could not update the patient in the database:\n"
+                         "Patient with same folder name already exist"));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(count("session"), 0);
@@ -430,7 +432,8 @@ private slots:
             prompter.calls.clear();
             field<QPushButton>(dialog, "btnNewPatient")->click();
             QCOMPARE(prompter.calls.size(), 1);
-            QCOMPARE(prompter.calls[0].text, QString("Please fill in all the information for the patient."));
+            QCOMPARE(prompter.calls[0].text,
+                     QString("Please fill in all the information for the patient."));
             QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->styleSheet(), kTint);
             QCOMPARE(field<QDateEdit>(dialog, "dateEditDateOfBirth")->styleSheet(), kTint);
         }
@@ -512,7 +515,8 @@ private slots:
 
         prompter.calls.clear();
         // The date edit loses focus to the box and finishes editing again meanwhile.
-        prompter.setWhileOpen([edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
+        prompter.setWhileOpen(
+            [edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
         enterDate(dialog, "dateEditDateOfBirth", entered);
 
         QCOMPARE(prompter.calls.size(), age.isEmpty() ? 0 : 1);
@@ -520,7 +524,8 @@ private slots:
             QCOMPARE(prompter.calls[0].title, QString("Unlikely Date of Birth"));
             QCOMPARE(prompter.calls[0].text,
                      QString("It is unlikely the patient is %1 old.\n"
-                             "Only ages between 8 and 60 years are allowed.").arg(age));
+                             "Only ages between 8 and 60 years are allowed.")
+                         .arg(age));
             QCOMPARE(field<QLabel>(dialog, "lblAge")->text(), age);
         }
         QCOMPARE(edit->date(), stored);
@@ -556,7 +561,8 @@ private slots:
         auto* edit = field<QDateEdit>(dialog, "dateEditEstimatedDeliveryDate");
 
         prompter.calls.clear();
-        prompter.setWhileOpen([edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
+        prompter.setWhileOpen(
+            [edit](const ScriptedPrompter::Call&) { emit edit->editingFinished(); });
         enterDate(dialog, "dateEditEstimatedDeliveryDate", entered);
 
         QCOMPARE(prompter.calls.size(), warned ? 1 : 0);

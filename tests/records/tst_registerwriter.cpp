@@ -19,15 +19,16 @@ class TestRegisterWriter : public QObject
     /// above 0, a result of that RI.
     static void addExam(PelorianDatabase* db, const QString& folder, const QDate& date, double ri)
     {
-        const AddResult patient = db->addPatient(folder, "NAME" + folder, "SURNAME" + folder, QDate(1990, 1, 2),
-                                                 "ID", "H", 0);
+        const AddResult patient = db->addPatient(folder, "NAME" + folder, "SURNAME" + folder,
+                                                 QDate(1990, 1, 2), "ID", "H", 0);
         QVERIFY2(patient.success, qPrintable(patient.message));
         const AddResult session = db->addSession(patient.id, date, date.addDays(56), "LMP", 31.0);
         QVERIFY2(session.success, qPrintable(session.message));
         if (ri <= 0.0)
             return;
-        const AddResult result = db->addResult(session.id, folder + ".wav", QTime(9, 30), ri, 1.2, 4.5, 140.0, "",
-                                               0, "OP", "INST", "SN", "1.14", 2.5, 3);
+        const AddResult result = db->addResult(session.id, folder + ".wav", QTime(9, 30), ri, 1.2,
+                                               4.5, 140.0, "", 0, "OP", "INST", "SN", "1.14", 2.5,
+                                               3);
         QVERIFY2(result.success, qPrintable(result.message));
     }
 
@@ -45,7 +46,8 @@ private slots:
 
         QTest::newRow("all") << 0 << false << QStringList{"HIGH", "LOW", "NONE"} << "NAMEHIGH";
         QTest::newRow("high_ri_only") << 1 << false << QStringList{"HIGH", "NONE"} << "NAMEHIGH";
-        QTest::newRow("normal_only_anonymised") << 2 << true << QStringList{"LOW", "NONE"} << "Jane";
+        QTest::newRow("normal_only_anonymised")
+            << 2 << true << QStringList{"LOW", "NONE"} << "Jane";
     }
 
     void writesIntoFolder()
@@ -63,8 +65,8 @@ private slots:
 
         RegisterWriter writer(*db.get());
         const QString folder = db.folder().filePath("new/registers");
-        const RegisterRequest request{QDate(2024, 6, 1), QDate(2024, 6, 13), "Gauteng", "West", "Clinic", subset,
-                                      anonymise};
+        const RegisterRequest request{
+            QDate(2024, 6, 1), QDate(2024, 6, 13), "Gauteng", "West", "Clinic", subset, anonymise};
         const QString path = writer.write(request, folder);
         QCOMPARE(path, folder + "/PelorianRegister_Clinic_150624.xlsx");
         QCOMPARE(writer.errorString(), QString());
@@ -89,13 +91,16 @@ private slots:
         file.close();
 
         RegisterWriter writer(*db.get());
-        QCOMPARE(writer.write({kToday, kToday, "", "", "Clinic", 0, false}, blocker + "/registers"), QString());
-        QVERIFY2(writer.errorString().contains(blocker + "/registers"), qPrintable(writer.errorString()));
+        QCOMPARE(writer.write({kToday, kToday, "", "", "Clinic", 0, false}, blocker + "/registers"),
+                 QString());
+        QVERIFY2(writer.errorString().contains(blocker + "/registers"),
+                 qPrintable(writer.errorString()));
         QCOMPARE(writer.write({kToday, kToday, "", "", "Clinic", 0, false}, QString()), QString());
         QVERIFY(!writer.errorString().isEmpty());
 
         // A later success clears the reason.
-        QVERIFY(!writer.write({kToday, kToday, "", "", "Clinic", 0, false}, db.folder().path()).isEmpty());
+        QVERIFY(!writer.write({kToday, kToday, "", "", "Clinic", 0, false}, db.folder().path())
+                     .isEmpty());
         QCOMPARE(writer.errorString(), QString());
     }
 
@@ -106,7 +111,8 @@ private slots:
         QVERIFY(db.isValid());
         RegisterWriter writer(*db.get());
         const QString folder = db.folder().filePath("registers");
-        const QString path = writer.write({kToday, kToday, "", "", "../up/../../x", 0, false}, folder);
+        const QString path = writer.write({kToday, kToday, "", "", "../up/../../x", 0, false},
+                                          folder);
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path).absolutePath(), folder);
     }

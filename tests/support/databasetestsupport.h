@@ -17,9 +17,15 @@
 namespace dbtest {
 
 // The key every test file is encrypted with (through the run-time override).
-inline const char* testKey() { return "tstkeyab"; }
+inline const char* testKey()
+{
+    return "tstkeyab";
+}
 
-inline void useTestKey() { qputenv("PELORIAN_DATABASE_KEY", testKey()); }
+inline void useTestKey()
+{
+    qputenv("PELORIAN_DATABASE_KEY", testKey());
+}
 
 inline QByteArray fileBytes(const QString& path)
 {
@@ -30,7 +36,8 @@ inline QByteArray fileBytes(const QString& path)
 /// First column of the first row of `sql` on the library's connection, or an error text.
 inline QVariant scalar(const QString& sql)
 {
-    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    QSqlQuery query(
+        QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
     if (!query.exec(sql))
         return QStringLiteral("error: ") + query.lastError().text();
     return query.next() ? query.value(0) : QVariant();
@@ -39,7 +46,8 @@ inline QVariant scalar(const QString& sql)
 /// Runs statements on the library's connection; false at the first failure.
 inline bool execAll(const QStringList& statements)
 {
-    QSqlQuery query(QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
+    QSqlQuery query(
+        QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false));
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
             qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
@@ -51,17 +59,25 @@ inline bool execAll(const QStringList& statements)
 
 // What a writer answered: AddResult and UpdateResult in one shape (id -1 for updates), so one
 // table of rows can hold both kinds of call.
-struct Answer
-{
+struct Answer {
     bool success = false;
     int id = -1;
     QString message;
 };
 
-inline Answer answer(const AddResult& r) { return {r.success, r.id, r.message}; }
-inline Answer answer(const UpdateResult& r) { return {r.success, -1, r.message}; }
+inline Answer answer(const AddResult& r)
+{
+    return {r.success, r.id, r.message};
+}
+inline Answer answer(const UpdateResult& r)
+{
+    return {r.success, -1, r.message};
+}
 
-inline bool haveCli() { return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty(); }
+inline bool haveCli()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty();
+}
 
 /// Output of the sqlcipher tool running `script` (given on standard input) on `path`.
 inline QString runCli(const QString& path, const QString& script)
@@ -97,7 +113,10 @@ public:
     void clear() { s_messages.clear(); }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        s_messages.append(message);
+    }
     static inline QStringList s_messages;
     QtMessageHandler m_previous = nullptr;
 };

@@ -5,7 +5,7 @@
 namespace {
 // The clock cannot say whether it is pinned, so the pins remember it themselves.
 QDate pinned;
-}
+} // namespace
 
 PinnedDate::PinnedDate(const QDate& date)
     : previous(pinned)

@@ -79,7 +79,8 @@ void ScriptedPrompter::notice(QWidget* parent, const QString& text, int millisec
     record(Kind::Notice, parent, QString(), text, milliseconds);
 }
 
-std::optional<QString> ScriptedPrompter::password(QWidget* parent, const QString& title, const QString& label)
+std::optional<QString> ScriptedPrompter::password(QWidget* parent, const QString& title,
+                                                  const QString& label)
 {
     record(Kind::Password, parent, title, label);
     if (passwords.empty())
@@ -95,7 +96,8 @@ QString ScriptedPrompter::directory(QWidget* parent, const QString& title, const
     return nextPath();
 }
 
-QString ScriptedPrompter::openFile(QWidget* parent, const QString& title, const QString& start, const QString&)
+QString ScriptedPrompter::openFile(QWidget* parent, const QString& title, const QString& start,
+                                   const QString&)
 {
     record(Kind::OpenFile, parent, title, start);
     return nextPath();

@@ -13,7 +13,17 @@
 class ScriptedPrompter : public Prompter
 {
 public:
-    enum class Kind { Information, Warning, Critical, Confirm, Question, Notice, Password, Directory, OpenFile };
+    enum class Kind {
+        Information,
+        Warning,
+        Critical,
+        Confirm,
+        Question,
+        Notice,
+        Password,
+        Directory,
+        OpenFile
+    };
 
     struct Call {
         Kind kind = Kind::Information;
@@ -47,12 +57,15 @@ public:
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     void notice(QWidget* parent, const QString& text, int milliseconds) override;
-    std::optional<QString> password(QWidget* parent, const QString& title, const QString& label) override;
+    std::optional<QString> password(QWidget* parent, const QString& title,
+                                    const QString& label) override;
     QString directory(QWidget* parent, const QString& title, const QString& start) override;
-    QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& start,
+                     const QString& filter) override;
 
 private:
-    void record(Kind kind, QWidget* parent, const QString& title, const QString& text, int milliseconds = 0);
+    void record(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                int milliseconds = 0);
     bool nextAnswer();
     QString nextPath();
 
