@@ -8,6 +8,7 @@
 #include "mainwindow/probestatus.h"
 #include "probe/measurementresult.h"
 #include "probe/probe.h"
+#include "records/managementrecommendation.h"
 #include "signal/doublemap.h"
 #include "signal/patientdetails.h"
 
@@ -127,6 +128,15 @@ private:
     void setCurrentFile(const QString& path);
     void closeFile();
     void stopAndReprocess(bool askForFile);
+    /// The "Recording Error" box with its three choices after a failed start.
+    void showRecordingError();
+    /// The quality bar and indicator for the manager's quality value (lower is better).
+    void showSignalQuality(double quality);
+    /// Loads the live window that starts at batch `offset` into both plots; resets the results.
+    void loadRecordedWindow(int offset);
+    /// The spin box's value last applied (the form starts at 9); restored when the examiner keeps
+    /// an unsaved recording.
+    int batchExponent = 9;
 
     // --- results
 private slots:
@@ -150,6 +160,8 @@ private:
     void addNomogramPoint(float gaWeeksDays, float ri, bool history);
     void resetResultsPanel();
     void resetStoredResult();
+    /// "Not enough peaks detected!" with the patient's point at RI 0.
+    void showMeasurementFailure();
 
     // --- patient and saving
 public slots:
@@ -169,6 +181,14 @@ private:
     void resetPatient();
     void updatePatientPanel();
     void printReport();
+    /// The management advice in this window's colours.
+    ManagementRecommendation classifyResult(float ri, float gestationalAge) const;
+    void reportSaveFailure();
+    /// The post-save step: the pauses, the nomogram page, the outcome question, and the
+    /// outcome written into the row `resultId` that this save added, with `note`.
+    void askOutcome(int resultId, const QString& note);
+    /// Writes indices, note and outcome into row `id`; a failure names `file`.
+    void writeResult(int id, const MeasurementResult& result, const QString& note, const QString& file);
 
     // --- history
 public slots:
