@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 class TestManagementRecommendation : public QObject
 {
@@ -47,6 +48,10 @@ private slots:
 
         QTest::newRow("zero") << 0.0f << 32.0f << "No Results" << noResult << "text";
         QTest::newRow("negative_unknown_ga") << -0.3f << 0.0f << "No Results" << noResult << "text";
+        QTest::newRow("not_a_number") << std::numeric_limits<float>::quiet_NaN() << 32.0f << "No Results" << noResult
+                                      << "text";
+        QTest::newRow("not_a_number_unknown_ga") << std::numeric_limits<float>::quiet_NaN() << 0.0f << "No Results"
+                                                 << noResult << "text";
         QTest::newRow("one") << 1.0f << 32.0f << "RI >= 1"
                              << "Refer for specialist opinion and hospitalise!" << "high";
         QTest::newRow("one_unknown_ga") << 1.0f << 0.0f << "RI >= 1"
