@@ -179,14 +179,17 @@ void MainWindow::showTimedMessage(QWidget* parent, const QString& text, int msec
 void MainWindow::delay(float seconds)
 {
     // A monotonic clock: a change of the wall clock (or midnight) neither ends nor stretches
-    // the pause.
+    // the pause. The wake-up timer bounds each wait to 100 ms; processEvents, unlike a nested
+    // event loop, keeps working after the application was asked to quit.
     QElapsedTimer clock;
     clock.start();
     const qint64 total = qint64(std::ceil(double(seconds) * 1000.0));
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     for (qint64 remaining = total; remaining > 0; remaining = total - clock.elapsed()) {
-        QEventLoop slice;
-        QTimer::singleShot(int(std::min<qint64>(100, remaining)), Qt::PreciseTimer, &slice, &QEventLoop::quit);
-        slice.exec();
+        wake.start(int(std::min<qint64>(100, remaining)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
