@@ -82,15 +82,17 @@ bool AppSettings::load()
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCritical().noquote() << "Failed to open the settings file for reading:" << filePath;
+        setAsideUnreadFile();
         return false;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        setAsideDamagedFile();
+        setAsideUnreadFile();
         return true;
     }
+    m_unreadFileInPlace = false;
 
     const QJsonObject object = document.object();
     auto read = [&object](const char* key, auto& field, auto convert) {
@@ -122,6 +124,10 @@ bool AppSettings::load()
 
 bool AppSettings::save()
 {
+    if (m_unreadFileInPlace) {
+        qCritical().noquote() << "The settings file could not be read and is not written over:" << filePath;
+        return false;
+    }
     QJsonObject object;
     object.insert(QStringLiteral("PlotType"), plotType);
     object.insert(QStringLiteral("BasicPlotStyle"), basicPlotStyle);
@@ -159,14 +165,15 @@ bool AppSettings::save()
     return true;
 }
 
-void AppSettings::setAsideDamagedFile()
+void AppSettings::setAsideUnreadFile()
 {
     const QString badPath = filePath + QStringLiteral(".bad");
     QFile::remove(badPath);
-    if (QFile::rename(filePath, badPath))
+    m_unreadFileInPlace = !QFile::rename(filePath, badPath);
+    if (m_unreadFileInPlace)
+        warnAndRepeatInLog(QStringLiteral("The settings file %1 could not be read and is left as it is; "
+                                          "the default settings are used and not saved.").arg(filePath));
+    else
         warnAndRepeatInLog(QStringLiteral("The settings file could not be read and was kept as %1; "
                                           "the default settings are used.").arg(badPath));
-    else
-        warnAndRepeatInLog(QStringLiteral("The settings file %1 could not be read; "
-                                          "the default settings are used.").arg(filePath));
 }

@@ -16,13 +16,15 @@ public:
     AppSettings& operator=(const AppSettings&) = delete;
 
     /// Reads the file into the fields (creating it with the current values when it is
-    /// missing). False when the file could not be opened. A file that does not hold a
-    /// JSON object is set aside as "<fileName>.bad" with a warning that is repeated in the
-    /// log file once it opens; the fields keep their values.
+    /// missing). False when the file could not be opened. A file that cannot be opened or
+    /// does not hold a JSON object is set aside as "<fileName>.bad" with a warning that is
+    /// repeated in the log file once it opens; the fields keep their values. When it cannot
+    /// be set aside, save() leaves it alone until a later load() reads it.
     bool load();
 
     /// Writes all keys, replacing the file only once the whole text is on disk.
-    /// False (with a critical message) when it could not be written.
+    /// False (with a critical message) when it could not be written or holds settings
+    /// that could not be read.
     bool save();
 
     int plotType = 0;
@@ -49,5 +51,8 @@ public:
     const QString filePath;
 
 private:
-    void setAsideDamagedFile();
+    void setAsideUnreadFile();
+
+    // An existing file whose settings were never read: writing over it would lose them.
+    bool m_unreadFileInPlace = false;
 };

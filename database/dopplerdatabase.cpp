@@ -226,7 +226,7 @@ bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QStri
             error = statementError;
         }
     }
-    done = done && updateVersion(version);
+    done = done && updateVersion(version, &error);
     if (done && !connection.commit()) {
         done = false;
         error = connection.lastError().text();
@@ -239,20 +239,23 @@ bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QStri
     return done;
 }
 
-bool DopplerDatabase::updateVersion(DatabaseVersion version)
+bool DopplerDatabase::updateVersion(DatabaseVersion version, QString* error)
 {
+    QString reason;
     QSqlQuery query(db());
     query.prepare(QStringLiteral("UPDATE version SET   major_version=:major_version,   minor_version=:minor_version,   "
                                  "patch=:patch WHERE rowid=1;"));
     query.bindValue(QStringLiteral(":major_version"), version.major);
     query.bindValue(QStringLiteral(":minor_version"), version.minor);
     query.bindValue(QStringLiteral(":patch"), version.patch);
-    if (!query.exec()) {
-        logMessage(QStringLiteral("Failed to update version: %1").arg(query.lastError().text()));
-        return false;
-    }
-    if (query.numRowsAffected() != 1) {
-        logMessage(QStringLiteral("Failed to update version: the version table has no first row"));
+    if (!query.exec())
+        reason = query.lastError().text();
+    else if (query.numRowsAffected() != 1)
+        reason = QStringLiteral("the version table has no first row");
+    if (!reason.isEmpty()) {
+        logMessage(QStringLiteral("Failed to update version: %1").arg(reason));
+        if (error)
+            *error = reason;
         return false;
     }
     logMessage(QStringLiteral("App database successfully upgraded to version %1").arg(versionText(version)));

@@ -102,8 +102,8 @@ protected:
     QSqlDatabase db() const;
     /// Debug message, written only while the verbosity is at least 1.
     void logMessage(QString message) const;
-    /// Writes the version row; false when the statement failed.
-    bool updateVersion(DatabaseVersion version);
+    /// Writes the version row; false when the statement failed, with the reason in `error` when given.
+    bool updateVersion(DatabaseVersion version, QString* error = nullptr);
 
     QVariantMap get(QString table, QVariantMap conditions);
     QVector<QVariantMap> getAll(QString table, QVariantMap conditions);

@@ -2,9 +2,16 @@
 
 #include "plots/nomogramplot.h"
 
+#include <QPointF>
+#include <QRectF>
+
 #include <memory>
 
 class QwtPlotMarker;
+
+/// `point` moved the least distance that puts it inside `area`; an area of negative size
+/// counts as its top-left corner.
+QPointF keptInside(QPointF point, const QRectF& area);
 
 /// The nomogram tool's plot: the program's nomogram with its own fonts and exactly one
 /// point, which each setPoint moves. There is no grey point, no print mode and no picker

@@ -12,6 +12,7 @@
 #include <qwt_plot_picker.h>
 #include <qwt_symbol.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -85,9 +86,10 @@ void PelorianPlot::setFrequencyRange(float maxHz)
 {
     if (!(maxHz > 0))
         return;
-    double lower = 1000.0 - maxHz;
-    if (lower >= maxHz)
-        lower = 0.0;
+    // The upper channel gets 1000 Hz more room than the mirrored one, but 0 Hz stays on the
+    // axis: the diastolic trough that RI is read from sits near it, and zooming in must
+    // only ever narrow the range.
+    const double lower = std::min(0.0, 1000.0 - maxHz);
     setAxisScale(QwtPlot::yLeft, lower, maxHz);
     replot();
 }

@@ -32,6 +32,9 @@ constexpr int kPeakWindow = 15;
 constexpr double kNotchQuality = 30.0;
 // Below this the per-batch spectrum is too short for the peak search (and the processor refuses).
 constexpr unsigned kMinBatchSize = 64;
+// The live batch at the probe's rates (32 and 16 kHz): the raw-sample slots are made this
+// long, so that the audio thread fills them without allocating.
+constexpr std::size_t kLiveBatchSlot = 256;
 
 bool containsAnyWord(const QString& name, std::initializer_list<const char*> words,
                      Qt::CaseSensitivity cs)
@@ -68,6 +71,18 @@ void writeBack(const std::vector<float>& processed, std::vector<int16_t>& sample
     }
 }
 
+// The entries of one channel's power map, in the order a map takes them: the peaks at or
+// below the maximum frequency (a later one of equal frequency wins), then the envelope
+// point keyed by the maximum frequency, valued the largest finite double.
+template <typename Put>
+void forEachPowerMapEntry(float maxFreq, const std::vector<std::pair<float, float>>& peaks, Put put)
+{
+    for (const auto& peak : peaks)
+        if (peak.first <= maxFreq)
+            put(double(peak.first), peak.second / 255.0);
+    put(double(maxFreq), std::numeric_limits<double>::max());
+}
+
 uint64_t timestampCounter()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,17 +96,19 @@ uint64_t timestampCounter()
 
 PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned liveBatches)
     : QObject(parent)
-    , fileEnvelopeI(fileBatches)
-    , fileEnvelopeQ(fileBatches)
-    , filePowerMapsI(fileBatches)
-    , filePowerMapsQ(fileBatches)
-    , liveEnvelopeI(liveBatches)
-    , liveEnvelopeQ(liveBatches)
-    , livePowerMapsI(liveBatches)
-    , livePowerMapsQ(liveBatches)
-    , rawSamplesI(liveBatches)
-    , rawSamplesQ(liveBatches)
-    , qualityHistory(liveBatches)
+    // Every ring keeps at least the batch in hand, which the per-batch signal hands on.
+    , fileEnvelopeI(std::max(1u, fileBatches))
+    , fileEnvelopeQ(std::max(1u, fileBatches))
+    , filePowerMapsI(std::max(1u, fileBatches))
+    , filePowerMapsQ(std::max(1u, fileBatches))
+    , liveEnvelopeI(std::max(1u, liveBatches))
+    , liveEnvelopeQ(std::max(1u, liveBatches))
+    , livePowerMapsI(std::max(1u, liveBatches))
+    , livePowerMapsQ(std::max(1u, liveBatches))
+    , rawSamplesI(std::max(1u, liveBatches), std::vector<int16_t>(kLiveBatchSlot))
+    , rawSamplesQ(std::max(1u, liveBatches), std::vector<int16_t>(kLiveBatchSlot))
+    , qualityHistory(std::max(1u, liveBatches))
+    , reverseQuality(std::max(1u, liveBatches))
 {
     // Listed from the back end's next initialisation on, which the probe's construction makes.
     SilentOutput::install();
@@ -426,6 +443,9 @@ void PelorianManager::resizeBatchStorage()
     peaksQ.reserve(64);
     smoothWindow.reserve(5);
     qualityWindow.reserve(std::size_t(qualityInterval));
+    // Two maps' worth of the largest maps (32 peaks and the envelope point), with room for
+    // what the dropped maps hand back.
+    mapNodes.reserve(4 * 33);
     std::lock_guard<std::mutex> lock(queueMutex);
     // Half a second is the most the callback lets stand, plus one block in flight.
     queueI.reserve(sampleRate);
@@ -441,7 +461,13 @@ void PelorianManager::setMute(bool value) { mute = value; }
 void PelorianManager::setNoiseThreshold(float value) { noiseThreshold = value; }
 void PelorianManager::setWallThumpFilter(bool value) { wallThumpFilter = value; }
 void PelorianManager::setAutoSwap(bool value) { autoSwap = value; }
-void PelorianManager::swapChannels() { swapped = !swapped; }
+void PelorianManager::swapChannels()
+{
+    std::lock_guard<std::mutex> lock(qualityMutex);
+    swapped = !swapped;
+    std::swap(qualityHistory, reverseQuality);
+    latestQuality = qualityHistory.size() >= 2 ? double(qualityHistory.at(qualityHistory.size() - 1)) : 0.0;
+}
 bool PelorianManager::isSwapped() const { return swapped; }
 bool PelorianManager::isPlaying() const { return playing; }
 bool PelorianManager::isRecording() const { return recording; }
@@ -669,43 +695,66 @@ void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
     smoothEnvelopePoint(maxFreqI, envelopeI);
     smoothEnvelopePoint(maxFreqQ, envelopeQ);
 
-    const CircularBuffer<float>& forward = swapped ? envelopeQ : envelopeI;
-    if (qualityCounter > unsigned(qualityInterval) && forward.size() > 202) {
-        // The 200 values that end two before the newest.
-        qualityWindow.clear();
-        const unsigned start = forward.size() - 202;
-        for (unsigned j = 0; j < 200; ++j)
-            qualityWindow.push_back(forward.at(start + j));
-        pushQuality(float(signalQuality(qualityWindow)));
+    if (qualityCounter > unsigned(qualityInterval) && envelopeI.size() > 202) {
+        const float qualityI = windowQuality(envelopeI);
+        pushQuality(qualityI, windowQuality(envelopeQ));
         qualityCounter = 0;
     } else {
         ++qualityCounter;
     }
 
-    const doubleMap mapI = spectrumToPowerMap(maxFreqI, peaksI);
-    const doubleMap mapQ = spectrumToPowerMap(maxFreqQ, peaksQ);
+    CircularBuffer<doubleMap>& powerMapsI = live ? livePowerMapsI : filePowerMapsI;
+    CircularBuffer<doubleMap>& powerMapsQ = live ? livePowerMapsQ : filePowerMapsQ;
 
+    if (envelopeI.size() == envelopeI.getCapacity())
+        ++droppedBatches;
     envelopeI.push(maxFreqI);
     envelopeQ.push(maxFreqQ);
-    (live ? livePowerMapsI : filePowerMapsI).push(mapI);
-    (live ? livePowerMapsQ : filePowerMapsQ).push(mapQ);
+    // The maps move into the rings and are handed on from there.
+    doubleMap mapI;
+    doubleMap mapQ;
+    fillPowerMap(maxFreqI, peaksI, powerMapsI, mapI);
+    fillPowerMap(maxFreqQ, peaksQ, powerMapsQ, mapQ);
+    powerMapsI.push(std::move(mapI));
+    powerMapsQ.push(std::move(mapQ));
     rawSamplesI.push(rawI);
     rawSamplesQ.push(rawQ);
+    rawSamplesRate = sampleRate;
     if (live)
         emit bufferLengthChanged(liveEnvelopeI.size());
-    emit dataProcessed(maxFreqI, maxFreqQ, mapI, mapQ);
+    emit dataProcessed(maxFreqI, maxFreqQ, powerMapsI.at(powerMapsI.size() - 1),
+                       powerMapsQ.at(powerMapsQ.size() - 1));
 }
 
 doubleMap PelorianManager::spectrumToPowerMap(float maxFreq,
                                               const std::vector<std::pair<float, float>>& peaks)
 {
     doubleMap map;
-    for (const auto& peak : peaks)
-        if (peak.first <= maxFreq)
-            map[peak.first] = peak.second / 255.0;
-    // The envelope point: keyed by the maximum frequency, valued the largest finite double.
-    map[maxFreq] = std::numeric_limits<double>::max();
+    forEachPowerMapEntry(maxFreq, peaks, [&map](double key, double value) { map[key] = value; });
     return map;
+}
+
+void PelorianManager::fillPowerMap(float maxFreq, const std::vector<std::pair<float, float>>& peaks,
+                                   CircularBuffer<doubleMap>& ring, doubleMap& map)
+{
+    if (doubleMap* dropped = ring.oldestIfFull()) {
+        while (!dropped->empty() && mapNodes.size() < mapNodes.capacity())
+            mapNodes.push_back(dropped->extract(dropped->begin()));
+    }
+    forEachPowerMapEntry(maxFreq, peaks, [this, &map](double key, double value) {
+        const auto found = map.find(key);
+        if (found != map.end()) {
+            found->second = value;
+        } else if (mapNodes.empty()) {
+            map.emplace(key, value);
+        } else {
+            doubleMap::node_type node = std::move(mapNodes.back());
+            mapNodes.pop_back();
+            node.key() = key;
+            node.mapped() = value;
+            map.insert(std::move(node));
+        }
+    });
 }
 
 void PelorianManager::smoothEnvelopePoint(float& value, const CircularBuffer<float>& ring)
@@ -773,17 +822,31 @@ void PelorianManager::clearFileBuffers()
     clearQuality();
 }
 
-void PelorianManager::pushQuality(float quality)
+float PelorianManager::windowQuality(const CircularBuffer<float>& envelope)
 {
+    qualityWindow.clear();
+    const unsigned start = envelope.size() - 202;
+    for (unsigned j = 0; j < 200; ++j)
+        qualityWindow.push_back(envelope.at(start + j));
+    return float(signalQuality(qualityWindow));
+}
+
+void PelorianManager::pushQuality(float qualityI, float qualityQ)
+{
+    // The forward channel is read under the lock that a swap takes to exchange the rings.
     std::lock_guard<std::mutex> lock(qualityMutex);
-    qualityHistory.push(quality);
-    latestQuality = qualityHistory.size() >= 2 ? double(quality) : 0.0;
+    const float forward = swapped ? qualityQ : qualityI;
+    qualityHistory.push(forward);
+    reverseQuality.push(swapped ? qualityI : qualityQ);
+    latestQuality = qualityHistory.size() >= 2 ? double(forward) : 0.0;
 }
 
 void PelorianManager::clearQuality()
 {
     std::lock_guard<std::mutex> lock(qualityMutex);
     qualityHistory.clear();
+    reverseQuality.clear();
+    droppedBatches = 0;
     latestQuality = 0.0;
 }
 
@@ -869,8 +932,14 @@ std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
     const int bps = int(sampleRate / batchSize);
     std::vector<Peak> peaks;
     peaks.reserve(markers.size());
-    for (const QPointF& m : markers)
-        peaks.push_back(Peak{int(bps * m.x()), float(m.y()), true});
+    for (const QPointF& m : markers) {
+        // Checked before the conversion, which is undefined outside int.
+        const double index = bps * m.x();
+        if (!(std::fabs(index) < double(std::numeric_limits<int>::max()))
+            || !(m.y() <= double(std::numeric_limits<float>::max())))
+            throw std::runtime_error("Marker outside the recording");
+        peaks.push_back(Peak{int(index), float(m.y()), true});
+    }
     const std::vector<Peak> placed = peaks;
     rejected.clear();
     if (!hasAlternatingPattern(peaks))
@@ -943,12 +1012,18 @@ double PelorianManager::getLatestQuality() const
 double PelorianManager::getWindowQuality(int startBatch)
 {
     const int bps = int(sampleRate / batchSize);
-    const double s = double(startBatch) / bps;
     const double q = double(bps) / qualityInterval;
     std::lock_guard<std::mutex> lock(qualityMutex);
+    const double s = (double(startBatch) + droppedBatches) / bps;
     const unsigned size = qualityHistory.size();
-    if ((s + 4.0) * q > size)
-        return mean(qualityHistory.get(size, 0));
+    if ((s + 4.0) * q > size) {
+        // The values from the window's start on (the newest one at least): the mean of the
+        // whole ring would describe stretches the window does not show.
+        if (size == 0)
+            return 0.0;
+        const unsigned from = unsigned(std::clamp(int(q * s), 0, int(size) - 1));
+        return mean(qualityHistory.get(size - from, from));
+    }
     // Through int, so a start before the ring is the ring's offset error, not an undefined
     // conversion of a negative value.
     return mean(qualityHistory.get(unsigned(int(q * 4.0)), unsigned(int(q * s))));
@@ -992,7 +1067,7 @@ bool PelorianManager::saveRecording(const std::string& path, unsigned offset, un
         : std::string();
     const std::string artist = (patient.name + " " + patient.surname).toUtf8().toStdString();
     const std::string album = patient.folder.toUtf8().toStdString();
-    if (!AudioFile::writeWav(path, {forward, other}, int(sampleRate), album, artist, date)) {
+    if (!AudioFile::writeWav(path, {forward, other}, int(rawSamplesRate), album, artist, date)) {
         qCritical().noquote() << "Failed to write file to" << QString::fromStdString(path);
         return false;
     }

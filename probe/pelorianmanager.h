@@ -73,6 +73,8 @@ public:
     void setNoiseThreshold(float value);
     void setWallThumpFilter(bool value);
     void setAutoSwap(bool value);
+    /// Toggles which channel is forward; the two channels' quality rings change places with
+    /// them, so the quality always describes the forward envelope.
     void swapChannels();
     bool isSwapped() const;
     bool isPlaying() const;
@@ -113,13 +115,17 @@ public:
     void clearFileBuffers();
 
     // Measurements. Too few beats throw beat detection's std::runtime_error to the caller; an
-    // offset outside the live rings throws the ring's.
+    // offset outside the live rings throws the ring's; a hand-placed marker whose time is not
+    // a finite number of batches within int, or whose frequency is beyond float, throws
+    // std::runtime_error "Marker outside the recording".
     MeasurementResult measure(int offset, double seconds);
     MeasurementResult measureFile(const std::string& path);
     MeasurementResult measureFileWithMarkers(const std::string& path, std::vector<QPointF>& markers);
     MeasurementResult computeResultFromMarkers(float systole, float diastole);
     float findBestWindow(int length);
-    /// GUI thread, also while recording.
+    /// GUI thread, also while recording. startBatch counts from the oldest batch the rings
+    /// of the last recording or file still hold (as the scroll bar does); a window that
+    /// reaches past the newest value averages the values from its start on.
     double getWindowQuality(int startBatch);
     /// Any thread.
     double getLatestQuality() const;
@@ -129,6 +135,8 @@ public:
     std::vector<std::vector<doubleMap>> getFilePowerMaps();
 
     // Recordings and files.
+    /// Writes the section at the rate its samples were taken at, which a file analysis may
+    /// have set apart from the manager's current rate.
     bool saveRecording(const std::string& path, unsigned offset, unsigned count,
                        PatientDetails patient);
     void play(std::string path);
@@ -181,7 +189,13 @@ private:
     /// Asks the probe link for a rate (kHz) and answers whether the manager now runs at it.
     bool switchToRate(int rateHz);
     void resizeBatchStorage();
-    void pushQuality(float quality);
+    /// The quality of the 200 envelope values that end two before the newest.
+    float windowQuality(const CircularBuffer<float>& envelope);
+    void pushQuality(float qualityI, float qualityQ);
+    /// spectrumToPowerMap into the empty `map`, on the nodes of the map that the full ring
+    /// drops next (kept in mapNodes), so that the audio thread allocates none once full.
+    void fillPowerMap(float maxFreq, const std::vector<std::pair<float, float>>& peaks,
+                      CircularBuffer<doubleMap>& ring, doubleMap& map);
     void clearQuality();
 
     unsigned batchSize = 256;
@@ -217,10 +231,20 @@ private:
     CircularBuffer<doubleMap> livePowerMapsQ;
     CircularBuffer<std::vector<int16_t>> rawSamplesI;
     CircularBuffer<std::vector<int16_t>> rawSamplesQ;
+    /// The forward channel's quality; reverseQuality holds the other channel's, from the same
+    /// batches, so that a swap (even after the last batch) exchanges them instead of leaving
+    /// the quality of the channel without flow.
     CircularBuffer<float> qualityHistory;
+    CircularBuffer<float> reverseQuality;
     /// The main window reads the quality while a recording appends to it (one value per 202
-    /// batches); the GUI holds it only to average the ring.
+    /// batches); the GUI holds it only to average the ring. Guards both quality rings,
+    /// droppedBatches' meaning and the exchange on a swap.
     std::mutex qualityMutex;
+    /// Batches the envelope rings dropped since the quality rings were emptied: the quality
+    /// counts from the first batch, the rings (and the scroll bar) from the oldest kept.
+    std::atomic<unsigned> droppedBatches{0};
+    /// The rate the raw-sample rings were filled at, in Hz.
+    std::atomic<unsigned> rawSamplesRate{32000};
     int qualityInterval = 200;
     bool outputRetryUsed = false;
 
@@ -246,4 +270,5 @@ private:
     std::vector<std::pair<float, float>> peaksQ;
     std::vector<float> smoothWindow;
     std::vector<float> qualityWindow;
+    std::vector<doubleMap::node_type> mapNodes;
 };

@@ -34,8 +34,15 @@ PatientDetails EditPatientDialog::getPatientDetails() const
 
 bool EditPatientDialog::validate()
 {
-    return !ui->lineEditFolder->text().isEmpty() && !ui->lineEditName->text().isEmpty()
+    return !folderNumber().isEmpty() && !ui->lineEditName->text().isEmpty()
         && !ui->lineEditSurname->text().isEmpty();
+}
+
+// The folder is the patient's key and is looked up in upper case: take it as the patient
+// dialog does, or a corrected "ab1" would no longer be found as "AB1".
+QString EditPatientDialog::folderNumber() const
+{
+    return ui->lineEditFolder->text().trimmed().toUpper();
 }
 
 void EditPatientDialog::accept()
@@ -44,7 +51,7 @@ void EditPatientDialog::accept()
         prompter.warning(this, tr("Invalid data"), tr("None of the fields may be empty."));
         return;
     }
-    details.folder = ui->lineEditFolder->text();
+    details.folder = folderNumber();
     details.name = ui->lineEditName->text();
     details.surname = ui->lineEditSurname->text();
     details.dateOfBirth = ui->dateEditDateOfBirth->date();

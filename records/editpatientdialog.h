@@ -32,6 +32,8 @@ private slots:
     void on_dateEditDateOfBirth_editingFinished();
 
 private:
+    QString folderNumber() const;
+
     Ui::EditPatientDialog* ui;
     PatientDetails details;
     Prompter& prompter;

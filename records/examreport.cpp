@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 QString dayText(const QDate& date)
@@ -129,8 +131,12 @@ bool ExamReport::print()
 
 void ExamReport::drawCentred(const QString& text, const QFont& font)
 {
-    painter.setFont(font);
-    painter.drawText(QPointF(int((pageSize.width() - textWidth(text, font)) * 0.5), int(cursorY)), text);
+    // A narrow (receipt) page cannot hold the title at its full size: shrink it to fit.
+    QFont fitted = font;
+    while (textWidth(text, fitted) > pageSize.width() && fitted.pointSizeF() > 4)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    painter.setFont(fitted);
+    painter.drawText(QPointF(int((pageSize.width() - textWidth(text, fitted)) * 0.5), int(cursorY)), text);
 }
 
 void ExamReport::drawHeading(const QString& text)
@@ -208,7 +214,9 @@ void ExamReport::drawPatientInformation()
     };
     const bool fullPage = isFullPagePrinter();
     const double height = drawDetailsTable(QPointF(indent, cursorY), labels, values, fullPage);
-    // On a full page the results table stands beside this one.
+    // On a full page the results table stands beside this one; what follows goes below
+    // whichever of the two ends lower.
+    patientTableBottom = cursorY + height;
     if (!fullPage)
         cursorY += height;
     cursorY += spacing;
@@ -247,7 +255,8 @@ void ExamReport::drawResults()
         // The z-score takes the weeks.days value as it stands.
         two(computeRiZScore(gestationalAge(patient), double(indices.ri))),
     };
-    cursorY += drawDetailsTable(origin, labels, values, fullPage) + 2 * spacing;
+    cursorY += drawDetailsTable(origin, labels, values, fullPage);
+    cursorY = std::max(cursorY, patientTableBottom) + 2 * spacing;
 }
 
 double ExamReport::drawDetailsTable(QPointF origin, const QString (&labels)[9], const QString (&values)[9],
@@ -264,6 +273,8 @@ double ExamReport::drawDetailsTable(QPointF origin, const QString (&labels)[9], 
     table.fitColumnToContents(0);
     const double w = pageSize.width();
     table.setWidth((fullPage ? w / 2 : w) - indent);
+    // A long name or operator would otherwise run over the table beside it.
+    table.wrapCellsToColumns();
     table.drawCells(&painter);
     table.drawBorder(&painter);
     return table.height();

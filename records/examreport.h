@@ -67,6 +67,8 @@ private:
     QFont bodyFont;
     /// Baseline of the next text from the top of the printable area; only grows.
     double cursorY = 0.0;
+    /// Lower edge of the patient table, which may end below the results table beside it.
+    double patientTableBottom = 0.0;
     double indent = 2.0;
     double spacing = 5.0;
 };

@@ -19,7 +19,7 @@ ManagementRecommendation advice(const QString& heading, const QString& step, con
 
 ManagementRecommendation classifyResult(float ri, float gestationalAge, const AdviceColours& colours)
 {
-    if (ri <= 0.0f)
+    if (!isMeasuredRi(ri))
         return advice(QStringLiteral("No Results"),
                       QStringLiteral("There are no results to make a mangement decision with."),
                       colours.text);

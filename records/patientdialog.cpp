@@ -13,6 +13,7 @@
 #include <QRegExpValidator>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -32,6 +33,21 @@ void takeUpperCase(QLineEdit* edit, QString& field, const QString& text)
     field = edit->text();
     if (!text.isNull())
         edit->setStyleSheet(QString());
+}
+
+// Folders are kept in upper case, but earlier versions of the edit dialog stored them as
+// typed: a stored "ab1" is the patient "AB1" too, or the look-up would let in a second one.
+QVariantMap storedPatientWithFolder(PelorianDatabase& db, const QString& folder)
+{
+    const QVariantMap exact = db.getPatient(folder);
+    if (!exact.isEmpty())
+        return exact;
+    QSqlQuery query(db.database());
+    query.prepare(QStringLiteral("SELECT id FROM patient WHERE upper(folder) = upper(:folder) ORDER BY id LIMIT 1"));
+    query.bindValue(QStringLiteral(":folder"), folder);
+    if (!query.exec() || !query.next())
+        return {};
+    return db.getPatient(query.value(0).toInt());
 }
 
 } // namespace
@@ -297,6 +313,10 @@ bool PatientDialog::savePatient()
     if (isEmpty(details))
         return true;
 
+    if (details.id == DopplerDatabase::kInvalidId && !storedPatientWithFolder(*db, details.folder).isEmpty()) {
+        prompter.warning(this, tr("Patient Add Failure"), tr("Patient with same folder name already exists"));
+        return false;
+    }
     if (details.id == DopplerDatabase::kInvalidId) {
         const AddResult result = db->addPatient(details.folder, details.name, details.surname,
                                                 details.dateOfBirth, details.idNumber, details.hprn,
@@ -423,7 +443,7 @@ void PatientDialog::on_lineEditFolderNumber_editingFinished()
     if (details.folder.isEmpty())
         return;
 
-    const QVariantMap row = db->getPatient(details.folder);
+    const QVariantMap row = storedPatientWithFolder(*db, details.folder);
     if (row.isEmpty())
         return;
     const bool useExisting = prompter.question(

@@ -93,7 +93,7 @@ QString riskColourWord(int riskClass)
 int registerRiskClass(double ri, double weeksDays)
 {
     // No measurement (RI 0, or not a number) is neither normal nor high.
-    if (!(ri > 0.0))
+    if (!isMeasuredRi(ri))
         return kNoMeasurementClass;
     return int(classifyRi<double>(ri, toDecimalWeeks(weeksDays)));
 }

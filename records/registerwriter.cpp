@@ -119,6 +119,7 @@ void writeDataHead(XlsxDocument& document, const RegisterFormats& formats, const
     document.setColumnWidth(18, 18, 15);
     document.setColumnWidth(19, 19, 15);
     document.setColumnWidth(20, 20, 30);
+    document.fitRowToWrappedText(3);
 }
 
 } // namespace

@@ -5,6 +5,37 @@
 
 #include <algorithm>
 
+QStringList wrapToWidth(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text};
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        // A word longer than a line is broken, after a hyphen where one falls in the line.
+        while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+            int fits = 1;
+            while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= width)
+                ++fits;
+            const int hyphen = word.lastIndexOf(QLatin1Char('-'), fits - 1);
+            const int cut = hyphen >= 0 ? hyphen + 1 : fits;
+            lines << word.left(cut);
+            word = word.mid(cut);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    return lines;
+}
+
 TextTable::TextTable(QPointF origin, int rows, int columns, QFont font)
     : rows(rows)
     , columns(columns)
@@ -12,12 +43,14 @@ TextTable::TextTable(QPointF origin, int rows, int columns, QFont font)
     , rowHeights(size_t(rows), -1.0)
     , columnWidths(size_t(columns), -1.0)
     , cells(size_t(rows), std::vector<QString>(size_t(columns)))
+    , lines(size_t(rows), std::vector<QStringList>(size_t(columns), QStringList(QString())))
     , font(font)
 {
 }
 
 void TextTable::setCell(int row, int column, QString text)
 {
+    lines[size_t(row)][size_t(column)] = QStringList(text);
     cells[size_t(row)][size_t(column)] = std::move(text);
 }
 
@@ -55,6 +88,25 @@ void TextTable::setWidth(double total)
         autoColumnWidth = total - fixed < 0 ? 0.0 : (total - fixed) / automatic;
 }
 
+void TextTable::wrapCellsToColumns()
+{
+    const QFontMetricsF metrics(font);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            lines[size_t(row)][size_t(column)] = wrapToWidth(cells[size_t(row)][size_t(column)], metrics,
+                                                             columnWidth(column) - paddingLeft - paddingRight);
+        rowHeights[size_t(row)] += (lineCount(row) - 1) * metrics.height();
+    }
+}
+
+int TextTable::lineCount(int row) const
+{
+    int most = 1;
+    for (const QStringList& cellLines : lines[size_t(row)])
+        most = std::max(most, int(cellLines.size()));
+    return most;
+}
+
 double TextTable::columnWidth(int column) const
 {
     const double width = columnWidths[size_t(column)];
@@ -65,12 +117,19 @@ void TextTable::drawCells(QPainter* painter) const
 {
     painter->save();
     painter->setFont(font);
+    const double lineHeight = QFontMetricsF(font).height();
     double x = origin.x() + paddingLeft;
     for (int column = 0; column < columns; ++column) {
-        double bottom = origin.y();
+        double top = origin.y();
         for (int row = 0; row < rows; ++row) {
-            bottom += rowHeights[size_t(row)];
-            painter->drawText(QPointF(int(x), int(bottom - paddingBottom)), cells[size_t(row)][size_t(column)]);
+            // The first line sits where a one-line row has its text; the others follow it.
+            const double oneLineHeight = rowHeights[size_t(row)] - (lineCount(row) - 1) * lineHeight;
+            double baseline = top + oneLineHeight - paddingBottom;
+            for (const QString& line : lines[size_t(row)][size_t(column)]) {
+                painter->drawText(QPointF(int(x), int(baseline)), line);
+                baseline += lineHeight;
+            }
+            top += rowHeights[size_t(row)];
         }
         x += columnWidth(column);
     }

@@ -3,11 +3,18 @@
 #include <QFont>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
 
+class QFontMetricsF;
 class QPainter;
+
+/// `text` broken at spaces into lines no wider than `width`; a word wider than a line is
+/// broken too, after a hyphen where one falls in the line, so nothing is lost. Text that fits
+/// comes back as it stands. Always at least one line; a single character may exceed `width`.
+QStringList wrapToWidth(const QString& text, const QFontMetricsF& metrics, double width);
 
 /// A small two-column table of texts drawn with one framing rectangle and no inner grid:
 /// the patient and result tables of the examination report. Lengths in the painter's
@@ -25,6 +32,9 @@ public:
     void fitColumnToContents(int column);
     /// Shares what the fixed columns leave of `total` among the automatic columns.
     void setWidth(double total);
+    /// Wraps every text into its column (once, after the widths are set) and makes each row
+    /// one font line taller for every line its longest cell gains, so no text leaves its box.
+    void wrapCellsToColumns();
     void drawCells(QPainter* painter) const;
     void drawBorder(QPainter* painter) const;
     double height() const;
@@ -32,6 +42,7 @@ public:
 
 private:
     double columnWidth(int column) const;
+    int lineCount(int row) const;
 
     int rows;
     int columns;
@@ -46,5 +57,7 @@ private:
     std::vector<double> columnWidths;
     double autoColumnWidth = 20.0;
     std::vector<std::vector<QString>> cells;
+    /// The lines each cell is drawn as: its text until wrapCellsToColumns.
+    std::vector<std::vector<QStringList>> lines;
     QFont font;
 };

@@ -5,9 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
+// Gaps between indices that came from outside (markers, stored lists) may span more than
+// an int holds.
+long long gap(int from, int to)
+{
+    return static_cast<long long>(to) - from;
+}
+
+bool fitsInt(double v)
+{
+    return v > double(std::numeric_limits<int>::min()) && v < double(std::numeric_limits<int>::max());
+}
+
 void sortByIndex(std::vector<Peak>& peaks)
 {
     std::stable_sort(peaks.begin(), peaks.end(),
@@ -19,8 +32,10 @@ std::vector<Peak> detectPeaks(const std::vector<float>& envelopeA,
                               const std::vector<float>& envelopeB, double samplePeriod,
                               int window, bool useA)
 {
-    if (!(samplePeriod > 0.0))
-        throw std::invalid_argument("detectPeaks: the sample period must be above 0 s");
+    // The spacing limits below are whole samples per second.
+    if (!(samplePeriod > 0.0) || !fitsInt(1.0 / samplePeriod))
+        throw std::invalid_argument("detectPeaks: the sample period must be above 0 s and at "
+                                    "most one second per int count of samples");
     const std::vector<float>& envelope = useA ? envelopeA : envelopeB;
     const int n = int(envelope.size());
     const int half = window / 2;
@@ -37,7 +52,9 @@ std::vector<Peak> detectPeaks(const std::vector<float>& envelopeA,
     for (int k = half + 1; k < n; ++k)
         sum += y[std::size_t(k)];
     const float mean = static_cast<float>(sum / double(n - half - 1));
-    if (!std::isfinite(mean))
+    // The threshold is the mean truncated to a whole number: a mean outside int is no
+    // envelope in Hz.
+    if (!std::isfinite(mean) || !fitsInt(mean))
         throw std::runtime_error("Not enough Peaks detected");
     const float threshold = float(int(mean));
 
@@ -169,11 +186,11 @@ int removeIrregularSpacing(std::vector<Peak>& peaks, int maxGap, int minGap)
     if (peaks.size() < 2)
         return 0;
     while (i + 1 < peaks.size()) {
-        const int gap = peaks[i + 1].index - peaks[i].index;
-        if (gap > maxGap) {
+        const long long next = gap(peaks[i].index, peaks[i + 1].index);
+        if (next > maxGap) {
             peaks.erase(peaks.begin() + std::ptrdiff_t(i));
-        } else if (gap < minGap) {
-            const bool farThird = i + 2 < peaks.size() && peaks[i + 2].index - peaks[i].index > maxGap;
+        } else if (next < minGap) {
+            const bool farThird = i + 2 < peaks.size() && gap(peaks[i].index, peaks[i + 2].index) > maxGap;
             peaks.erase(peaks.begin() + std::ptrdiff_t(farThird ? i : i + 1));
         } else {
             ++i;
@@ -188,12 +205,12 @@ void filterPeakSpacing(std::vector<Peak>& peaks, int maxGap, int minGap)
 
     while (peaks.size() >= 2) {
         const std::size_t n = peaks.size();
-        const int gap = peaks[n - 1].index - peaks[n - 2].index;
-        if (gap > maxGap) {
+        const long long last = gap(peaks[n - 2].index, peaks[n - 1].index);
+        if (last > maxGap) {
             peaks.pop_back();
-        } else if (gap >= minGap) {
+        } else if (last >= minGap) {
             break;
-        } else if (n == 2 || peaks[n - 1].index - peaks[n - 3].index > maxGap) {
+        } else if (n == 2 || gap(peaks[n - 3].index, peaks[n - 1].index) > maxGap) {
             // Two peaks too close with nothing before them to judge by: keep the first.
             peaks.pop_back();
         } else {
@@ -202,7 +219,9 @@ void filterPeakSpacing(std::vector<Peak>& peaks, int maxGap, int minGap)
     }
 
     const int count = int(peaks.size());
-    auto bigGapBefore = [&](int k) { return peaks[std::size_t(k)].index - peaks[std::size_t(k - 1)].index > maxGap; };
+    auto bigGapBefore = [&](int k) {
+        return gap(peaks[std::size_t(k - 1)].index, peaks[std::size_t(k)].index) > maxGap;
+    };
     int i = -1;
     for (int k = 0; k + 1 < count; ++k) {
         if (bigGapBefore(k + 1)) {
@@ -236,7 +255,7 @@ void insertTroughs(std::vector<Peak>& peaks, const std::vector<float>& x,
         peaks[i + 1].isMax = true;
         const int left = peaks[i].index;
         const int right = peaks[i + 1].index;
-        if (right - left < 2 || left < 0 || right > int(y.size())) {
+        if (gap(left, right) < 2 || left < 0 || right > int(y.size())) {
             // No sample lies strictly between the two maxima: nothing to insert.
             ++i;
             continue;
@@ -260,12 +279,16 @@ void insertTroughs(std::vector<Peak>& peaks, const std::vector<float>& x,
                 if (inside && index > left && index < right) {
                     const double v = vertex;
                     const float value = static_cast<float>(c[0] + c[1] * v + c[2] * v * v);
-                    trough = Peak{index, value > 0.0f ? value : 1.0f, false};
+                    trough = Peak{index, value, false};
                 }
             }
         } catch (const std::exception&) {
             // The lowest sample stands in for a fit that cannot be made.
         }
+        // Flow that stops in diastole fits to 0 Hz or below, from the fit or the lowest
+        // sample alike: one floor, which the indices read as no diastolic flow.
+        if (!(trough.value > 0.0f))
+            trough.value = kNoDiastolicFlowHz;
         peaks.insert(peaks.begin() + std::ptrdiff_t(i + 1), trough);
         i += 2;
     }

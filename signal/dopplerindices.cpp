@@ -69,16 +69,19 @@ namespace {
 // rate up to a third low; so such windows lose to any window of evenly spaced beats.
 constexpr float kBeatGapFactor = 1.5f;
 
+// Marker lists reach here with any int indices: their differences are taken in 64 bits.
 float medianMaximaInterval(const std::vector<Peak>& peaks)
 {
-    std::vector<int> intervals;
-    int previous = -1;
+    std::vector<long long> intervals;
+    bool seen = false;
+    int previous = 0;
     for (const Peak& peak : peaks) {
         if (!peak.isMax)
             continue;
-        if (previous >= 0)
-            intervals.push_back(peak.index - previous);
+        if (seen)
+            intervals.push_back(static_cast<long long>(peak.index) - previous);
         previous = peak.index;
+        seen = true;
     }
     if (intervals.empty())
         return 0.0f;
@@ -89,10 +92,24 @@ float medianMaximaInterval(const std::vector<Peak>& peaks)
 bool spansBeatGap(const std::vector<Peak>& peaks, int first, int beats, float gapLimit)
 {
     for (int k = first; k < first + 2 * (beats - 1); k += 2) {
-        if (float(peaks[std::size_t(k + 2)].index - peaks[std::size_t(k)].index) > gapLimit)
+        const long long interval = static_cast<long long>(peaks[std::size_t(k + 2)].index)
+            - peaks[std::size_t(k)].index;
+        if (float(interval) > gapLimit)
             return true;
     }
     return false;
+}
+
+// A trough at the floor that beat detection gives stopped flow stands for D = 0.
+float diastole(float value)
+{
+    return value <= kNoDiastolicFlowHz ? 0.0f : value;
+}
+
+// S/D over a beat without diastolic flow has no finite value: reported as not computed.
+float finiteOrNone(float ratio)
+{
+    return std::isfinite(ratio) ? ratio : -1.0f;
 }
 }
 
@@ -174,7 +191,7 @@ DopplerIndices computeIndices(const std::vector<float>& envelopeA,
         float ri = 0.0f, pi = 0.0f, sd = 0.0f;
         for (int k = 0; k <= h; ++k) {
             const float s = value(first + 2 * k);
-            const float d = value(first + 2 * k + 1);
+            const float d = diastole(value(first + 2 * k + 1));
             const float e = meanEnvelope(env, index(first + 2 * k - 1), index(first + 2 * k + 1), samplePeriod);
             ri += (s - d) / s;
             pi += (s - d) / e;
@@ -183,7 +200,7 @@ DopplerIndices computeIndices(const std::vector<float>& envelopeA,
         const float beats = float(h + 1);
         result.ri = ri / beats;
         result.pi = pi / beats;
-        result.sdRatio = sd / beats;
+        result.sdRatio = finiteOrNone(sd / beats);
         // The mean beat interval in floating point: an integer division would truncate it
         // and bias the rate upwards. One position apart spans no whole beat: no rate.
         if (h > 0) {
@@ -205,10 +222,10 @@ DopplerIndices computeIndices(const std::vector<float>& envelopeA,
             }
         }
         const float mS = mean(maxima);
-        const float mD = mean(troughs);
+        const float mD = diastole(mean(troughs));
         result.ri = (mS - mD) / mS;
         result.pi = (mS - mD) / e;
-        result.sdRatio = mS / mD;
+        result.sdRatio = finiteOrNone(mS / mD);
         result.heartRate = static_cast<float>(60.0 / (double(mean(intervals)) * samplePeriod));
     }
     result.outcome = -1;

@@ -25,7 +25,8 @@ void findBestWindow(const std::vector<float>& envelopeA, const std::vector<float
 
 /// RI, PI, S/D and heart rate over the maxima at positions first .. last (step 2) of peaks,
 /// each with the trough after it; reads envelopeA when useA is set, else envelopeB.
-/// samplePeriod in seconds. Throws std::runtime_error "Right peak index should be higher
+/// samplePeriod in seconds. A trough at or below kNoDiastolicFlowHz counts as D = 0 (RI 1
+/// for that beat); S/D then has no finite value and is -1. Throws std::runtime_error "Right peak index should be higher
 /// than the left peak index" when last < first, and when the positions first - 1 ..
 /// last + 1 or their indices lie outside the list or the envelope.
 DopplerIndices computeIndices(const std::vector<float>& envelopeA,

@@ -29,6 +29,14 @@ enum class RiskClass : int {
     RiAtLeastOne = 4,       ///< "RI >= 1"
 };
 
+/// Whether `ri` is a measurement at all: 0 or below stands for none, and a value that is
+/// not a number is none too (every comparison with it is false), never a normal result.
+template <typename T>
+constexpr bool isMeasuredRi(T ri)
+{
+    return ri > T(0);
+}
+
 /// The one classification rule for an RI at gestational age `gaDecimalWeeks` (0 or
 /// below: unknown). Every threshold includes equality. Instances for float and double:
 /// each user evaluates it in its own number type; the 0.7 test is made in double, so a

@@ -70,10 +70,11 @@ float maxFrequency(const std::vector<float>& power, int trials, int minRun, floa
     for (int b = 0; b < m; ++b)
         lowSum += power[b];
     const double ratio = lowSum / m / noise - 1.0;
-    // A ratio in (0, 1] would give a factor of 0 or below, a threshold every bin passes,
-    // and pure noise would read as the top of the spectrum.
+    // A ratio up to about 1.12 gives a factor below 1 (0 at ratio 1), a threshold under
+    // the noise floor, and noise reads as the top of the spectrum: the threshold never
+    // goes below t0 itself.
     double factor = ratio > 0.0 ? 20.0 * std::log10(ratio) : 1.0;
-    if (factor <= 0.0)
+    if (factor < 1.0)
         factor = 1.0;
 
     if (refine)

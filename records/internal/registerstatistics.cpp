@@ -220,6 +220,7 @@ void writePeriodSheet(XlsxDocument& document, const PeriodSheet& sheet, const st
         else
             document.writeString(4, 1 + i, headers[i], formats.header);
     }
+    document.fitRowToWrappedText(4);
 
     // The totals carry their sums as stored results too: the upload program and spreadsheets
     // that do not recalculate read those, and would otherwise see 0.

@@ -6,6 +6,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,36 @@ namespace {
 
 // A cell holds at most this many characters; a longer text is cut rather than lost whole.
 constexpr int kMaxCellText = 32767;
+
+// The workbook's default font and column width, in points and characters.
+constexpr double kDefaultFontSize = 11.0;
+constexpr double kDefaultColumnWidth = 8.43;
+// Height of one wrapped line per point of font size, with room for descenders.
+constexpr double kLineHeightPerPoint = 1.35;
+
+} // namespace
+
+int estimatedWrappedLines(const QString& text, double width, double fontSize)
+{
+    const double size = fontSize > 0 ? fontSize : kDefaultFontSize;
+    const int perLine = std::max(1, int(width * kDefaultFontSize / size));
+    int lines = 1;
+    int used = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int length = int(word.size());
+        if (used > 0 && used + 1 + length <= perLine) {
+            used += 1 + length;
+            continue;
+        }
+        if (used > 0)
+            ++lines;
+        lines += (length - 1) / perLine;
+        used = (length - 1) % perLine + 1;
+    }
+    return lines;
+}
+
+namespace {
 
 lxw_color_t rgb(const QColor& colour)
 {
@@ -154,6 +185,24 @@ void XlsxDocument::setColumnWidth(int firstColumn, int lastColumn, double width)
 void XlsxDocument::setRowHeight(int row, double points)
 {
     current().rowHeights[row] = points;
+}
+
+void XlsxDocument::fitRowToWrappedText(int row)
+{
+    Sheet& sheet = current();
+    double needed = 0.0;
+    for (const Cell& cell : sheet.cells) {
+        if (cell.row != row || cell.kind != Cell::String || cell.format < 0 || !formats_[cell.format].wrap)
+            continue;
+        const double size = formats_[cell.format].fontSize > 0 ? formats_[cell.format].fontSize : kDefaultFontSize;
+        const auto width = sheet.columnWidths.find(cell.column);
+        const int lines = estimatedWrappedLines(
+            cell.text, width == sheet.columnWidths.end() ? kDefaultColumnWidth : width->second, size);
+        if (lines > 1)
+            needed = std::max(needed, lines * size * kLineHeightPerPoint);
+    }
+    if (needed > 0)
+        sheet.rowHeights[row] = std::max(needed, sheet.rowHeights.count(row) ? sheet.rowHeights[row] : 0.0);
 }
 
 int XlsxDocument::sheetIndex(const QString& name) const

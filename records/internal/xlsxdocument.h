@@ -31,6 +31,12 @@ struct XlsxFormat {
     bool operator==(const XlsxFormat& other) const;
 };
 
+/// The lines `text` takes when wrapped in a column `width` characters wide at `fontSize`
+/// points (0: the workbook's 11-point default). An estimate that errs on the tall side, as
+/// the reader's font is unknown here: every character counts as wide as a digit of the
+/// default font, scaled to the font size; a word longer than a line breaks inside.
+int estimatedWrappedLines(const QString& text, double width, double fontSize);
+
 /// A workbook assembled in memory and written at save, in the final sheet order, through
 /// libxlsxwriter. Cells are typed: text is always stored as text, never read as a formula;
 /// only writeFormula stores a formula. Rows and columns are 1-based (1 = A).
@@ -57,6 +63,10 @@ public:
     /// Character widths; a later call for a column replaces the earlier one.
     void setColumnWidth(int firstColumn, int lastColumn, double width);
     void setRowHeight(int row, double points);
+    /// Gives the row the height that its wrapping texts need in their columns' widths (set
+    /// those first); spreadsheets show a wrapped text in a row of default height as its last
+    /// line alone. A row whose texts all fit one line is left as it is.
+    void fitRowToWrappedText(int row);
 
     /// Adds a worksheet at the end and makes it current; false when the name is taken.
     bool addSheet(const QString& name);

@@ -80,7 +80,7 @@ void record(QPainter& p, const QColor& colour)
     p.drawEllipse(QPointF(32, 32), 15, 15);
 }
 
-void floppy(QPainter& p, const QColor& colour)
+void floppy(QPainter& p, const QColor& colour, const QColor& detail)
 {
     QPainterPath body;
     body.moveTo(12, 10);
@@ -91,24 +91,25 @@ void floppy(QPainter& p, const QColor& colour)
     body.lineTo(10, 12);
     body.closeSubpath();
     fillPath(p, body, colour);
-    p.setBrush(colours::white);
-    p.drawRect(QRectF(19, 10, 22, 14));
+    // The shutter stays inside the body's outline, which alone carries the shape.
+    p.setBrush(detail);
+    p.drawRect(QRectF(19, 13, 22, 12));
     p.setBrush(colour);
-    p.drawRect(QRectF(33, 13, 5, 8));
-    p.setBrush(colours::white);
+    p.drawRect(QRectF(33, 15, 5, 7));
+    p.setBrush(detail);
     p.drawRoundedRect(QRectF(17, 33, 30, 17), 2, 2);
 }
 
-void printer(QPainter& p, const QColor& colour)
+void printer(QPainter& p, const QColor& colour, const QColor& paper)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(colours::white);
+    p.setBrush(paper);
     p.setPen(QPen(colour, 3));
     p.drawRect(QRectF(19, 9, 26, 16));
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawRoundedRect(QRectF(8, 23, 48, 22), 5, 5);
-    p.setBrush(colours::white);
+    p.setBrush(paper);
     p.setPen(QPen(colour, 3));
     p.drawRect(QRectF(19, 37, 26, 18));
     p.drawLine(QPointF(24, 43), QPointF(40, 43));
@@ -118,17 +119,17 @@ void printer(QPainter& p, const QColor& colour)
     p.drawEllipse(QPointF(49, 30), 2.5, 2.5);
 }
 
-void folder(QPainter& p, const QColor& colour, bool open)
+void folder(QPainter& p, const QColor& colour, bool open, const QColor& back)
 {
-    QPainterPath back;
-    back.moveTo(8, 14);
-    back.lineTo(26, 14);
-    back.lineTo(31, 20);
-    back.lineTo(56, 20);
-    back.lineTo(56, 52);
-    back.lineTo(8, 52);
-    back.closeSubpath();
-    fillPath(p, back, colour.darker(125));
+    QPainterPath backPath;
+    backPath.moveTo(8, 14);
+    backPath.lineTo(26, 14);
+    backPath.lineTo(31, 20);
+    backPath.lineTo(56, 20);
+    backPath.lineTo(56, 52);
+    backPath.lineTo(8, 52);
+    backPath.closeSubpath();
+    fillPath(p, backPath, back.isValid() ? back : colour.darker(125));
     QPainterPath front;
     if (open) {
         front.moveTo(14, 28);

@@ -27,9 +27,12 @@ void cross(QPainter& p, const QColor& colour, qreal width, qreal inset = 20);
 void play(QPainter& p, const QColor& colour);
 void stop(QPainter& p, const QColor& colour);
 void record(QPainter& p, const QColor& colour);
-void floppy(QPainter& p, const QColor& colour);
-void printer(QPainter& p, const QColor& colour);
-void folder(QPainter& p, const QColor& colour, bool open);
+/// `detail` fills the shutter window and the label.
+void floppy(QPainter& p, const QColor& colour, const QColor& detail = colours::white);
+/// `paper` fills the two sheets.
+void printer(QPainter& p, const QColor& colour, const QColor& paper = colours::white);
+/// `back` fills the folder's back; invalid: `colour` a little darker.
+void folder(QPainter& p, const QColor& colour, bool open, const QColor& back = QColor());
 void gear(QPainter& p, const QColor& colour);
 void person(QPainter& p, const QColor& colour, bool expecting);
 void speaker(QPainter& p, const QColor& colour, bool muted);

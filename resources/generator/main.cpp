@@ -63,6 +63,10 @@ std::vector<ImageEntry> catalogue()
     using namespace glyphs;
     const QColor sibling(200, 60, 90);
     const QColor original(90, 110, 130);
+    // The command buttons' face is (99,123,148), and the preset's selected colour while they
+    // are focused or pressed: white glyphs with ink details stand out at least 3:1 on each.
+    const QColor command = white;
+    const QColor commandDetail = ink;
     std::vector<ImageEntry> images = {
         icon("BT1.png", [](QPainter& p) { bluetooth(p, blue); }),
         icon("BT2.png", [](QPainter& p) { bluetooth(p, grey); }),
@@ -191,13 +195,13 @@ std::vector<ImageEntry> catalogue()
         icon("notes.png", [](QPainter& p) { notes(p, blue); }),
         icon("off.png", [](QPainter& p) { toggle(p, false); }),
         icon("on.png", [](QPainter& p) { toggle(p, true); }),
-        icon("openfile_orig.png", [original](QPainter& p) { folder(p, original, true); }),
+        icon("openfile_orig.png", [command](QPainter& p) { folder(p, command, true, QColor(225, 225, 225)); }),
         icon("orig_nomo.png", [](QPainter& p) { nomogram(p); }, 128),
         icon("original.png", [original](QPainter& p) { probe(p, original); }),
         icon("outcome_icon.png", [](QPainter& p) { clipboard(p, teal, green); }),
         icon("pastels.png", [](QPainter& p) { swatches(p); }),
         icon("patient.png", [](QPainter& p) { person(p, blue, true); }),
-        icon("patient_orig.png", [original](QPainter& p) { person(p, original, true); }),
+        icon("patient_orig.png", [command](QPainter& p) { person(p, command, true); }),
         picture("pelorian.ico", QSize(64, 64), [](QPainter& p, const QSize& s) {
             p.scale(s.width() / 64.0, s.height() / 64.0);
             logoMark(p, blue);
@@ -214,9 +218,9 @@ std::vector<ImageEntry> catalogue()
             pictures::gradient(p, s, QColor(255, 230, 240), QColor(250, 200, 220));
         }),
         icon("play.png", [](QPainter& p) { play(p, green); }),
-        icon("play_orig.png", [original](QPainter& p) { play(p, original); }),
+        icon("play_orig.png", [command](QPainter& p) { play(p, command); }),
         icon("print.png", [](QPainter& p) { printer(p, blue); }),
-        icon("print_orig.png", [original](QPainter& p) { printer(p, original); }),
+        icon("print_orig.png", [command, commandDetail](QPainter& p) { printer(p, command, commandDetail); }),
         icon("printer.png", [](QPainter& p) { printer(p, ink); }),
         icon("pt.png", [](QPainter& p) { person(p, teal, false); }),
         icon("question.png", [](QPainter& p) { question(p, blue); }),
@@ -226,7 +230,7 @@ std::vector<ImageEntry> catalogue()
             ring(p, red, 4);
             record(p, red);
         }),
-        icon("record_orig.png", [original](QPainter& p) { record(p, original); }),
+        icon("record_orig.png", [command](QPainter& p) { record(p, command); }),
         icon("reset.png", [](QPainter& p) { circularArrow(p, white, 7); }, 48),
         picture("riskMen.jpg", QSize(320, 200), [](QPainter& p, const QSize& s) { pictures::riskChart(p, s, false); }),
         picture("riskWomen.jpg", QSize(320, 200), [](QPainter& p, const QSize& s) { pictures::riskChart(p, s, true); }),
@@ -234,9 +238,9 @@ std::vector<ImageEntry> catalogue()
         icon("save.png", [](QPainter& p) { floppy(p, blue); }),
         icon("save2.png", [](QPainter& p) { floppy(p, teal); }),
         icon("save3.png", [](QPainter& p) { floppy(p, ink); }),
-        icon("save_orig.png", [original](QPainter& p) { floppy(p, original); }),
-        icon("settings-icon.png", [](QPainter& p) { gear(p, grey); }),
-        icon("settings.png", [](QPainter& p) { gear(p, blue); }),
+        icon("save_orig.png", [command, commandDetail](QPainter& p) { floppy(p, command, commandDetail); }),
+        icon("settings-icon.png", [command](QPainter& p) { gear(p, command); }),
+        icon("settings.png", [command](QPainter& p) { gear(p, command); }),
         icon("settings_orig.png", [original](QPainter& p) { gear(p, original); }),
         picture("shortcuts.png", QSize(2112, 1082), pictures::shortcutHelp),
         picture("side.bmp", QSize(160, 600), [](QPainter& p, const QSize& s) {

@@ -186,16 +186,61 @@ private slots:
         QCOMPARE(savedObject(m_path).value(QStringLiteral("Volume")).toInt(), 82);
     }
 
-    void unreadableFileKeepsValues()
+    // An existing file that cannot be opened still holds the user's settings (cloud upload
+    // off, first run done): it is set aside, or left alone when that fails, never replaced.
+    void unreadableFileIsNeverWrittenOver_data()
     {
-        QVERIFY(QDir().mkpath(m_path)); // exists, but cannot be read as a file
+        QTest::addColumn<bool>("folderInPlace");
+        QTest::addColumn<bool>("setAsideBlocked");
+        QTest::newRow("folder_in_place") << true << false;
+        QTest::newRow("no_read_permission") << false << false;
+        QTest::newRow("folder_in_place_set_aside_blocked") << true << true;
+    }
+
+    void unreadableFileIsNeverWrittenOver()
+    {
+        QFETCH(bool, folderInPlace);
+        QFETCH(bool, setAsideBlocked);
+        const QByteArray stored("{\"CloudEnabled\": false, \"FirstRun\": false, \"Volume\": 50}");
+        if (folderInPlace) {
+            QVERIFY(QDir().mkpath(m_path));
+            QFile inner(m_path + QStringLiteral("/inner"));
+            QVERIFY(inner.open(QIODevice::WriteOnly));
+            inner.write(stored);
+        } else {
+            writeSettingsFile(stored);
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
+            if (QFile(m_path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission");
+        }
+        const QString badPath = m_path + QStringLiteral(".bad");
+        if (setAsideBlocked) {
+            QVERIFY(QDir().mkpath(badPath + QStringLiteral("/taken")));
+        }
+        const QString kept = setAsideBlocked ? m_path : badPath;
+        const QString storedAt = folderInPlace ? kept + QStringLiteral("/inner") : kept;
+
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed to open the settings file for reading:")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings file .*could not be read")));
+        if (setAsideBlocked) {
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not written over: .*settings\\.json$")));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not written over: .*settings\\.json$")));
+        }
         {
             AppSettings settings(QStringLiteral("settings.json"));
             QCOMPARE(settings.volume, 33);
-            QVERIFY(QDir().rmdir(m_path));
+            settings.volume = 60;
+            QCOMPARE(settings.save(), !setAsideBlocked);
         }
-        QCOMPARE(savedObject(m_path), m_defaults);
+        QFile::setPermissions(storedAt, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile original(storedAt);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), stored);
+        if (!setAsideBlocked)
+            QCOMPARE(savedObject(m_path).value(QStringLiteral("Volume")).toInt(), 60);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings file .*could not be read")));
+        repeatEarlyWarnings();
     }
 };
 

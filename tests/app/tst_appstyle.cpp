@@ -10,13 +10,36 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 QStringList styleWarnings;
+
+// Relative luminance and contrast ratio as the usual accessibility rules define them.
+double luminance(const QColor& colour)
+{
+    auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -197,6 +220,83 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 marks += qGray(image.pixel(x, y)) > 200 ? 1 : 0; // white tick on the dark indicator
         QVERIFY2(marks > 0, qPrintable(cache.images().value("@CheckBoxCheckedImage")));
+    }
+
+    // The command buttons' icons read against the face they sit on, at rest and while focused
+    // or pressed, in every preset: the glyph's outline, which is what identifies it, stands
+    // out at least 3:1 (the usual floor for graphics). The face is read from the rendered
+    // button; the icon is drawn over it as the button draws it.
+    void commandIconsStandOut_data()
+    {
+        QTest::addColumn<int>("palette");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("toolButton");
+        const QStringList icons{"patient_orig.png", "openfile_orig.png", "play_orig.png", "record_orig.png",
+                                "save_orig.png",    "print_orig.png",    "settings-icon.png", "settings.png"};
+        const QStringList presets{"blue", "green", "dark"};
+        for (int palette = 0; palette < presets.size(); ++palette) {
+            for (const QString& icon : icons) {
+                const bool tool = icon.startsWith("settings");
+                for (bool pressed : {false, true}) {
+                    const QString name = presets[palette] + "_" + icon.section('.', 0, 0) + (pressed ? "_pressed" : "");
+                    QTest::newRow(qPrintable(name)) << palette << icon << pressed << tool;
+                }
+            }
+        }
+    }
+
+    void commandIconsStandOut()
+    {
+        QFETCH(int, palette);
+        QFETCH(QString, icon);
+        QFETCH(bool, pressed);
+        QFETCH(bool, toolButton);
+        const AppStyle style = makeStyleForPalette(palette);
+        StyleImageCache cache;
+        QWidget host;
+        host.setStyleSheet(prepareStyleSheet(style, cache));
+        QAbstractButton* button = toolButton ? static_cast<QAbstractButton*>(new QToolButton(&host))
+                                             : new QPushButton(&host);
+        // Checked shares its face with pressed and focused.
+        button->setCheckable(pressed);
+        button->setChecked(pressed);
+        button->setIconSize(QSize(48, 48));
+        button->resize(96, 72);
+        const QImage bare = button->grab().toImage();
+        const QColor face = bare.pixelColor(bare.width() / 2, bare.height() / 2);
+        QCOMPARE(face, pressed ? style.selected : QColor(99, 123, 148));
+        button->setIcon(QIcon(":/images/" + icon));
+        QVERIFY(button->grab().toImage() != bare);
+
+        const QImage glyph =
+            button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage drawn(glyph.size(), QImage::Format_RGB32);
+        drawn.fill(face);
+        QPainter(&drawn).drawImage(0, 0, glyph);
+        auto clear = [&glyph](int x, int y) {
+            return x < 0 || y < 0 || x >= glyph.width() || y >= glyph.height() || qAlpha(glyph.pixel(x, y)) <= 13;
+        };
+        // The outline: opaque pixels within two pixels of the clear background.
+        int rim = 0;
+        int standingOut = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (qAlpha(glyph.pixel(x, y)) < 242)
+                    continue;
+                bool edge = false;
+                for (int dy = -2; dy <= 2 && !edge; ++dy)
+                    for (int dx = -2; dx <= 2 && !edge; ++dx)
+                        edge = clear(x + dx, y + dy);
+                if (!edge)
+                    continue;
+                ++rim;
+                standingOut += contrast(drawn.pixelColor(x, y), face) >= 3.0 ? 1 : 0;
+            }
+        }
+        QVERIFY2(rim > 40, qPrintable(QString::number(rim)));
+        const double share = double(standingOut) / rim;
+        QVERIFY2(share >= 0.95, qPrintable(QString("%1 of the outline at 3:1").arg(share, 0, 'f', 2)));
     }
 
     // The calendar drop-down of a date edit shows its arrow at 10 by 10 pixels.

@@ -110,6 +110,8 @@ private slots:
     void olderFileIsBackedUpThenUpgraded();
     void lostVersionTableIsRebuilt();
     void failedStepIsRolledBackAndNotRecorded();
+    void failedVersionRecordWarnsWithItsReason_data();
+    void failedVersionRecordWarnsWithItsReason();
     void emptyStatementsAreSkipped();
 
 private:
@@ -362,6 +364,34 @@ void tst_DatabaseUpgrade::failedStepIsRolledBackAndNotRecorded()
     scripts.insert({1, 9, 0}, QStringLiteral("CREATE TABLE later (x INTEGER)"));
     QVERIFY(db.DopplerDatabase::upgrade(scripts));
     QCOMPARE(versionText(db.version()), QStringLiteral("1.10.0"));
+}
+
+void tst_DatabaseUpgrade::failedVersionRecordWarnsWithItsReason_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("version_row_moved") << QStringList{QStringLiteral("DELETE FROM version"),
+                                                      QStringLiteral("INSERT INTO version (rowid, major_version, "
+                                                                     "minor_version, patch) VALUES (2, 1, 7, 0)")}
+                                       << QStringLiteral("the version table has no first row");
+    QTest::newRow("update_refused") << QStringList{QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE ON version "
+                                                                  "BEGIN SELECT RAISE(ABORT, 'version row is frozen'); END")}
+                                    << QStringLiteral("version row is frozen");
+}
+
+void tst_DatabaseUpgrade::failedVersionRecordWarnsWithItsReason()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, reason);
+    PelorianDatabase db(path(QStringLiteral("frozen.sqlite3")));
+    QVERIFY(db.upgrade());
+    QVERIFY(execAll(setup));
+    MessageCapture capture;
+    QVERIFY(!db.DopplerDatabase::upgrade({{{1, 8, 0}, QStringLiteral("CREATE TABLE extra (x INTEGER)")}}));
+    QVERIFY(capture.contains(QStringLiteral("upgrade to version 1.8.0 failed and was rolled back: ") + reason));
+    QVERIFY(!capture.contains(QStringLiteral("database not open")));
+    QVERIFY(!db.database().tables().contains(QStringLiteral("extra")));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
 }
 
 void tst_DatabaseUpgrade::emptyStatementsAreSkipped()

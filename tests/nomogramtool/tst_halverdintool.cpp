@@ -187,6 +187,60 @@ private slots:
         QCOMPARE(window->nomogram()->pointMarker()->value().x(), double(expectedWeeks));
     }
 
+    // An RI above the axis's 1.0 (the box takes up to 1.5) and the clamped last week still
+    // show the whole symbol, at the plot's edge, and it is the high-risk cross where it should be.
+    void markerStaysOnThePlot_data()
+    {
+        QTest::addColumn<int>("typedWeeks");
+        QTest::addColumn<double>("ri");
+        QTest::addColumn<bool>("highRisk");
+        QTest::newRow("ri_1.05") << 30 << 1.05 << true;
+        QTest::newRow("ri_1.2") << 30 << 1.2 << true;
+        QTest::newRow("ri_1.5_box_top") << 30 << 1.5 << true;
+        QTest::newRow("ri_0.1_below_axis") << 30 << 0.1 << false;
+        QTest::newRow("clamped_42_weeks") << 45 << 0.8 << true;
+        QTest::newRow("clamped_42_weeks_low") << 45 << 0.5 << false;
+        QTest::newRow("18_weeks") << 18 << 0.5 << false;
+        QTest::newRow("inside") << 30 << 0.6 << false;
+    }
+
+    void markerStaysOnThePlot()
+    {
+        QFETCH(int, typedWeeks);
+        QFETCH(double, ri);
+        QFETCH(bool, highRisk);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        weeks->setValue(typedWeeks);
+        riSpin->setValue(ri);
+        QCOMPARE(window->nomogram()->pointMarker()->value().y(), ri);
+
+        const QImage canvas = window->nomogram()->canvas()->grab().toImage();
+        const QColor disc = highRisk ? QColor(214, 48, 49) : QColor(47, 158, 68);
+        const QColor other = highRisk ? QColor(47, 158, 68) : QColor(214, 48, 49);
+        auto near = [](QRgb pixel, const QColor& colour) {
+            return qAbs(qRed(pixel) - colour.red()) < 12 && qAbs(qGreen(pixel) - colour.green()) < 12
+                   && qAbs(qBlue(pixel) - colour.blue()) < 12;
+        };
+        QRect box;
+        int wrongKind = 0;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb pixel = canvas.pixel(x, y);
+                if (near(pixel, disc))
+                    box |= QRect(x, y, 1, 1);
+                wrongKind += near(pixel, other) ? 1 : 0;
+            }
+        }
+        const QSize symbol = QPixmap(highRisk ? ":/images/wrong.png" : ":/images/correct.png").size();
+        QVERIFY2(!box.isEmpty(), "no symbol drawn");
+        QCOMPARE(wrongKind, 0);
+        // The disc fills its image but for the anti-aliased rim: whole means nearly full size.
+        QVERIFY2(box.width() >= symbol.width() - 10 && box.height() >= symbol.height() - 10,
+                 qPrintable(QString("symbol cut to %1 x %2").arg(box.width()).arg(box.height())));
+        QVERIFY(QRect(QPoint(0, 0), canvas.size()).contains(box));
+    }
+
     void onlyOneMarker()
     {
         prompter.calls.clear();

@@ -10,6 +10,8 @@
 #include <qwt_scale_draw.h>
 #include <qwt_symbol.h>
 
+#include <limits>
+
 namespace {
 
 struct WheelCounter : QWidget
@@ -88,7 +90,10 @@ private slots:
         QTest::newRow("negative_ignored") << -5.0f << -1000.0 << 2000.0;
         QTest::newRow("16kHz") << 16000.0f << -15000.0 << 16000.0;
         QTest::newRow("1kHz_upper_only") << 1000.0f << 0.0 << 1000.0;
-        QTest::newRow("800Hz") << 800.0f << 200.0 << 800.0;
+        QTest::newRow("1001Hz") << 1001.0f << -1.0 << 1001.0;
+        QTest::newRow("999Hz_keeps_zero") << 999.0f << 0.0 << 999.0;
+        QTest::newRow("800Hz_keeps_zero") << 800.0f << 0.0 << 800.0;
+        QTest::newRow("501Hz_keeps_zero") << 501.0f << 0.0 << 501.0;
         QTest::newRow("500Hz_would_be_empty") << 500.0f << 0.0 << 500.0;
         QTest::newRow("300Hz_would_be_upside_down") << 300.0f << 0.0 << 300.0;
         QTest::newRow("1Hz") << 1.0f << 0.0 << 1.0;
@@ -103,6 +108,31 @@ private slots:
         const QwtScaleDiv& div = plot->axisScaleDiv(QwtPlot::yLeft);
         QCOMPARE(div.lowerBound(), lower);
         QCOMPARE(div.upperBound(), upper);
+    }
+
+    // The main window's zoom slider (1..100) maps to a top of F - (F - 500) x value / 99:
+    // each step in must narrow the range, never move it off 0 Hz.
+    void zoomingInOnlyNarrows_data()
+    {
+        QTest::addColumn<float>("halfRate");
+        QTest::newRow("usb_32kHz") << 16000.0f;
+        QTest::newRow("bluetooth_16kHz") << 8000.0f;
+    }
+
+    void zoomingInOnlyNarrows()
+    {
+        QFETCH(float, halfRate);
+        double previousLower = -std::numeric_limits<double>::infinity();
+        double previousUpper = std::numeric_limits<double>::infinity();
+        for (int value = 1; value <= 100; ++value) {
+            plot->setFrequencyRange(halfRate - (halfRate - 500.0f) * float(value) / 99.0f);
+            const QwtScaleDiv& div = plot->axisScaleDiv(QwtPlot::yLeft);
+            QVERIFY2(div.lowerBound() <= 0.0 && div.upperBound() > 0.0, qPrintable(QString::number(value)));
+            QVERIFY2(div.lowerBound() >= previousLower && div.upperBound() <= previousUpper,
+                     qPrintable(QString::number(value)));
+            previousLower = div.lowerBound();
+            previousUpper = div.upperBound();
+        }
     }
 
     void timeWindow()

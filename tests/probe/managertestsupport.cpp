@@ -23,6 +23,11 @@ double cycleShape(double phase)
 
 } // namespace
 
+double SyntheticDoppler::noiseForSnr(double db)
+{
+    return std::sqrt(48.0 * 220.0 * 220.0 / std::pow(10.0, db / 10.0));
+}
+
 double SyntheticDoppler::maxFrequencyAt(double t) const
 {
     const double cycles = t * heartRateBpm / 60.0;
@@ -74,6 +79,17 @@ std::vector<std::vector<int16_t>> SyntheticDoppler::generate() const
 bool SyntheticDoppler::writeWav(const std::string& path) const
 {
     return AudioFile::writeWav(path, generate(), sampleRate, "", "", "");
+}
+
+std::vector<std::vector<int16_t>> noiseOnly(double seconds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> white(0.0, 400.0);
+    std::vector<std::vector<int16_t>> channels(2, std::vector<int16_t>(std::size_t(seconds * 32000)));
+    for (auto& channel : channels)
+        for (int16_t& v : channel)
+            v = int16_t(std::lround(white(random)));
+    return channels;
 }
 
 bool writeConstantWav(const std::string& path, int sampleRate, double seconds, int16_t value)

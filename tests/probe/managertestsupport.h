@@ -28,6 +28,10 @@ struct SyntheticDoppler
     double noise = 6.0;
     unsigned seed = 7;
 
+    /// The noise that puts the flow `db` decibels above it: the flow's mean power per
+    /// channel is 48 lines of mean square amplitude 220^2.
+    static double noiseForSnr(double db);
+
     /// The envelope in Hz at time t (seconds).
     double maxFrequencyAt(double t) const;
     /// RI, PI and S/D of the envelope itself, from one cycle sampled finely.
@@ -39,6 +43,9 @@ struct SyntheticDoppler
     std::vector<std::vector<int16_t>> generate() const;
     bool writeWav(const std::string& path) const;
 };
+
+/// Two channels of white noise alone at 32000 Hz, [0] I and [1] Q: the probe lifted off.
+std::vector<std::vector<int16_t>> noiseOnly(double seconds, unsigned seed);
 
 /// Silence or any fixed content written as a stereo WAV at any rate, for the refusals.
 bool writeConstantWav(const std::string& path, int sampleRate, double seconds, int16_t value);

@@ -67,8 +67,11 @@ void TestCircularBuffer::overwriteKeepsCapacityAndClearEmpties()
     QCOMPARE(ring.getCapacity(), 4u);
     QCOMPARE(ring.at(0), 7.0f);
     QCOMPARE(ring.at(3), 10.0f);
+    // The slot the next push overwrites is the oldest value's.
+    QVERIFY(ring.oldestIfFull() && *ring.oldestIfFull() == 7.0f);
     ring.clear();
     QCOMPARE(ring.size(), 0u);
+    QVERIFY(!ring.oldestIfFull());
     ring.push(42.0f);
     QCOMPARE(ring.get(1, 0), Floats{42.0f});
 
@@ -87,12 +90,15 @@ void TestCircularBuffer::holdsMapsAndSampleArrays()
     QCOMPARE(newest[0].begin()->first, 200.0);
     QCOMPARE(newest[1].size(), std::size_t(2));
 
-    CircularBuffer<std::vector<int16_t>> raw(2);
+    // Slots made with room for a batch keep it: a shorter batch leaves the room in place.
+    CircularBuffer<std::vector<int16_t>> raw(2, std::vector<int16_t>(256));
     raw.push(std::vector<int16_t>(256, 1));
     raw.push(std::vector<int16_t>(256, 2));
-    raw.push(std::vector<int16_t>(128, 3));
+    const std::vector<int16_t> shorter(128, 3);
+    raw.push(shorter);
     QCOMPARE(raw.at(1), std::vector<int16_t>(128, 3));
     QCOMPARE(raw.at(0), std::vector<int16_t>(256, 2));
+    QVERIFY(raw.at(1).capacity() >= 256);
 }
 
 QTEST_GUILESS_MAIN(TestCircularBuffer)

@@ -55,6 +55,12 @@ std::vector<std::vector<int16_t>> readAll(const std::string& path, int* rate = n
     return all;
 }
 
+void append(std::vector<std::vector<int16_t>>& to, const std::vector<std::vector<int16_t>>& from)
+{
+    for (std::size_t c = 0; c < 2; ++c)
+        to[c].insert(to[c].end(), from[c].begin(), from[c].end());
+}
+
 PatientDetails patient()
 {
     PatientDetails p;
@@ -101,17 +107,26 @@ private slots:
     void measuresAFile_data();
     void measuresAFile();
     void silenceHasNotEnoughPeaks();
+    void measuresNoisyRecordings_data();
+    void measuresNoisyRecordings();
     void measuresWithHandPlacedMarkers();
     void markersAtOrBelowZeroGiveAnEmptyResult();
     void qualityOfTheAnalysedFile();
     void qualityWindowsOverTheRing_data();
     void qualityWindowsOverTheRing();
+    void qualityReadsAlikeInBothChannelOrders_data();
+    void qualityReadsAlikeInBothChannelOrders();
+    void qualityDescribesTheAnalysedStretch_data();
+    void qualityDescribesTheAnalysedStretch();
+    void refusesMarkersOutsideTheRecording_data();
+    void refusesMarkersOutsideTheRecording();
 
     void savesTheSectionBitExact_data();
     void savesTheSectionBitExact();
     void refusesEmptyOrOutOfRangeSections_data();
     void refusesEmptyOrOutOfRangeSections();
     void failedOpenLeavesNothingToSave();
+    void savesAtTheRateOfItsSamples();
     void refusesUnsupportedRates_data();
     void refusesUnsupportedRates();
 
@@ -238,6 +253,39 @@ void TestManagerPipeline::silenceHasNotEnoughPeaks()
     }
 }
 
+void TestManagerPipeline::measuresNoisyRecordings_data()
+{
+    QTest::addColumn<double>("snr");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<unsigned>("seed");
+    for (const double snr : {9.0, 12.0})
+        for (const bool reversed : {false, true})
+            for (const unsigned seed : {1u, 2u})
+                QTest::addRow("%gdB_%s_seed_%u", snr, reversed ? "reversed" : "forward", seed)
+                    << snr << reversed << seed;
+}
+
+void TestManagerPipeline::measuresNoisyRecordings()
+{
+    // Noise read as the top of the spectrum pins RI near 1, and in the channel without flow
+    // it can outweigh the flow in the automatic channel check.
+    QFETCH(double, snr);
+    QFETCH(bool, reversed);
+    QFETCH(unsigned, seed);
+    SyntheticDoppler signal;
+    signal.noise = SyntheticDoppler::noiseForSnr(snr);
+    signal.reversed = reversed;
+    signal.seed = seed;
+    const std::string path = file("noisy.wav");
+    QVERIFY(signal.writeWav(path));
+    const MeasurementResult result = manager->measureFile(path);
+    const QByteArray got = QString("RI %1 HR %2").arg(result.ri).arg(result.heartRate).toLatin1();
+    QCOMPARE(manager->isSwapped(), reversed);
+    QVERIFY2(std::fabs(result.heartRate - signal.heartRateBpm) < 5.0, got);
+    QVERIFY2(std::fabs(result.ri - signal.ri()) < 0.1, got);
+    QVERIFY2(manager->getWindowQuality(0) < 2.0, got);
+}
+
 void TestManagerPipeline::measuresWithHandPlacedMarkers()
 {
     SyntheticDoppler signal;
@@ -334,17 +382,117 @@ void TestManagerPipeline::qualityWindowsOverTheRing()
     }
     QVERIFY(latest > 0.0 && first > 0.0);
     if (values == 3) {
-        // Four seconds hold 2.5 values: from batch 0 the window takes the first two; from
-        // batch 125 it reaches past the end and takes the mean of all three.
-        const double all = manager->getWindowQuality(125);
-        QVERIFY(std::fabs(3.0 * all - (2.0 * first + latest)) < 1e-6 * all);
-        QCOMPARE(manager->getWindowQuality(100), first);
+        // The file rings keep the newest 500 of 650 batches: window 0 starts 150 batches into
+        // the file, and a window of four seconds (2.5 values) from there reaches past the
+        // newest value, so it averages all three. A window 150 batches before the rings
+        // starts at the file's first batch and takes the first two values.
+        const double start = manager->getWindowQuality(-150);
+        QVERIFY(std::fabs(3.0 * first - (2.0 * start + latest)) < 1e-6 * first);
+        QCOMPARE(manager->getWindowQuality(-50), start);
+        // Past the newest value's start only the newest is left.
+        QCOMPARE(manager->getWindowQuality(400), latest);
         try {
-            manager->getWindowQuality(-250);
+            manager->getWindowQuality(-400);
             QFAIL("a window before the ring was answered");
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString(e.what()), QString("Offset causes out of bounds access"));
         }
+    }
+}
+
+void TestManagerPipeline::qualityReadsAlikeInBothChannelOrders_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("flagSet");
+    // The automatic check swaps after the last batch; the quality is taken batch by batch.
+    QTest::newRow("channels_reversed") << true << false;
+    // A saved recording (forward channel first) reopened while the swap flag is still set.
+    QTest::newRow("saved_file_reopened_swapped") << false << true;
+}
+
+void TestManagerPipeline::qualityReadsAlikeInBothChannelOrders()
+{
+    QFETCH(bool, reversed);
+    QFETCH(bool, flagSet);
+    SyntheticDoppler signal;
+    signal.seconds = 4.0;
+    const std::string forwardPath = file("order_forward.wav");
+    QVERIFY(signal.writeWav(forwardPath));
+    manager->measureFile(forwardPath);
+    const double forward = manager->getWindowQuality(0);
+    const double forwardLatest = manager->getLatestQuality();
+
+    signal.reversed = reversed;
+    const std::string path = file("order_other.wav");
+    QVERIFY(signal.writeWav(path));
+    if (flagSet)
+        manager->swapChannels();
+    const MeasurementResult result = manager->measureFile(path);
+    QCOMPARE(manager->isSwapped(), reversed);
+    const double quality = manager->getWindowQuality(0);
+    const QByteArray both = QString("%1 vs %2 forward").arg(quality).arg(forward).toLatin1();
+    QVERIFY2(forward < 2.0 && quality < 2.0, both);
+    QVERIFY2(std::fabs(quality - forward) < 0.25 * forward, both);
+    QVERIFY(std::fabs(manager->getLatestQuality() - forwardLatest) < 0.25 * forwardLatest);
+    QVERIFY(std::fabs(result.ri - signal.ri()) < 0.03);
+}
+
+void TestManagerPipeline::qualityDescribesTheAnalysedStretch_data()
+{
+    // Eight seconds, of which the file rings (and the measurement) keep the last four.
+    QTest::addColumn<bool>("noisyStart");
+    QTest::addColumn<bool>("noisyEnd");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("flow_throughout") << false << false << true;
+    QTest::newRow("noise_then_flow") << true << false << true;
+    QTest::newRow("flow_then_noise") << false << true << false;
+}
+
+void TestManagerPipeline::qualityDescribesTheAnalysedStretch()
+{
+    QFETCH(bool, noisyStart);
+    QFETCH(bool, noisyEnd);
+    QFETCH(bool, good);
+    SyntheticDoppler flow;
+    flow.seconds = 4.0;
+    auto half = [&](bool noisy, unsigned seed) {
+        flow.seed = seed;
+        return noisy ? noiseOnly(4.0, seed) : flow.generate();
+    };
+    std::vector<std::vector<int16_t>> channels = half(noisyStart, 1);
+    append(channels, half(noisyEnd, 2));
+    const std::string path = file("halves.wav");
+    QVERIFY(AudioFile::writeWav(path, channels, 32000, "", "", ""));
+    QVERIFY(manager->processFile(path));
+    const double quality = manager->getWindowQuality(0);
+    QVERIFY2((quality < 2.0) == good, qPrintable(QString::number(quality)));
+    if (good) {
+        const MeasurementResult result = manager->measureFile(path);
+        QVERIFY(std::fabs(result.ri - flow.ri()) < 0.03);
+        QCOMPARE(manager->getWindowQuality(0), quality);
+    }
+}
+
+void TestManagerPipeline::refusesMarkersOutsideTheRecording_data()
+{
+    QTest::addColumn<QPointF>("stray");
+    QTest::newRow("time_not_a_number") << QPointF(std::nan(""), 1000.0);
+    QTest::newRow("time_beyond_int_batches") << QPointF(-1e8, 1000.0);
+    QTest::newRow("frequency_beyond_float") << QPointF(-1.0, 1e300);
+}
+
+void TestManagerPipeline::refusesMarkersOutsideTheRecording()
+{
+    QFETCH(QPointF, stray);
+    SyntheticDoppler signal;
+    const std::string path = file("stray_marker.wav");
+    QVERIFY(signal.writeWav(path));
+    std::vector<QPointF> markers{{-3.0, 2000.0}, {-2.8, 600.0}, {-2.6, 2000.0}, stray};
+    try {
+        manager->measureFileWithMarkers(path, markers);
+        QFAIL("a marker outside the recording was converted");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), QString("Marker outside the recording"));
     }
 }
 
@@ -442,6 +590,30 @@ void TestManagerPipeline::failedOpenLeavesNothingToSave()
     QVERIFY(manager->getFileEnvelopes()[0].empty());
     QVERIFY(!manager->saveRecording(file("second_patient.wav"), 0, 500, patient()));
     QCOMPARE(manager->measureFile(file("missing.wav")).ri, 0.0f);
+}
+
+void TestManagerPipeline::savesAtTheRateOfItsSamples()
+{
+    // A 32 kHz file measured while the manager runs at 16 kHz (the Bluetooth probe), then
+    // saved, as the import of first-version recordings does: the section keeps its rate.
+    manager->probeController()->setSamplingFrequency(16);
+    QCOMPARE(manager->getSampleRate(), 16000u);
+    SyntheticDoppler signal;
+    signal.seconds = 4.0;
+    const std::string source = file("usb_rate.wav");
+    QVERIFY(signal.writeWav(source));
+    const MeasurementResult measured = manager->measureFile(source);
+    QCOMPARE(manager->getSampleRate(), 16000u);
+
+    const std::string saved = file("usb_rate_saved.wav");
+    QVERIFY(manager->saveRecording(saved, 0, 500, patient()));
+    int rate = 0;
+    const auto frames = readAll(saved, &rate);
+    QCOMPARE(rate, 32000);
+    QCOMPARE(frames[0].size(), std::size_t(500 * 256));
+    const MeasurementResult again = manager->measureFile(saved);
+    QVERIFY2(std::fabs(again.heartRate - measured.heartRate) < 1.5,
+             qPrintable(QString("%1 vs %2").arg(again.heartRate).arg(measured.heartRate)));
 }
 
 void TestManagerPipeline::refusesUnsupportedRates_data()

@@ -76,6 +76,8 @@ private slots:
     void reportsAMissingChannelOnce_data();
     void reportsAMissingChannelOnce();
     void measuresWhatWasRecorded();
+    void goesToTheBestWindowOfALongRecording();
+    void liveBatchesAllocateOnlyPowerMapNodes();
 
     void signalQuality_data();
     void signalQuality();
@@ -88,6 +90,9 @@ private slots:
 private:
     void useBackend(const Devices& devices);
     float* pump();
+    /// Hands `batches` batches of 256 frames to the manager as the probe does and pumps the
+    /// output stream once for each; the channels are read round and round.
+    void record(const std::vector<std::vector<int16_t>>& channels, std::size_t batches);
 
     FakeMainWindow* window = nullptr;
     PelorianManager* manager = nullptr;
@@ -131,6 +136,20 @@ float* TestPelorianManager::pump()
     output.assign(2 * 256, -2.0f);
     backend->pump(output.data(), 256);
     return output.data();
+}
+
+void TestPelorianManager::record(const std::vector<std::vector<int16_t>>& channels,
+                                 std::size_t batches)
+{
+    const std::size_t loop = channels[0].size() / 256;
+    std::vector<int16_t> i(256), q(256);
+    for (std::size_t b = 0; b < batches; ++b) {
+        const auto start = std::ptrdiff_t(b % loop * 256);
+        std::copy_n(channels[0].begin() + start, 256, i.begin());
+        std::copy_n(channels[1].begin() + start, 256, q.begin());
+        PelorianManager::inputCallback(i, q, manager);
+        pump();
+    }
 }
 
 // ---------------------------------------------------------------- devices
@@ -417,16 +436,7 @@ void TestPelorianManager::measuresWhatWasRecorded()
     QVERIFY(manager->startOutputStream(true));
     SyntheticDoppler signal;
     signal.seconds = 2.0;
-    const auto channels = signal.generate();
-    for (std::size_t start = 0; start + 256 <= channels[0].size(); start += 256) {
-        PelorianManager::inputCallback(
-            std::vector<int16_t>(channels[0].begin() + std::ptrdiff_t(start),
-                                 channels[0].begin() + std::ptrdiff_t(start + 256)),
-            std::vector<int16_t>(channels[1].begin() + std::ptrdiff_t(start),
-                                 channels[1].begin() + std::ptrdiff_t(start + 256)),
-            manager);
-        pump();
-    }
+    record(signal.generate(), 250);
     manager->stop();
     QCOMPARE(manager->getRecordedEnvelopes(0, 10000)[0].size(), std::size_t(250));
     QCOMPARE(manager->getRecordedPowerMaps(100, 10000)[1].size(), std::size_t(150));
@@ -443,6 +453,76 @@ void TestPelorianManager::measuresWhatWasRecorded()
     } catch (const std::runtime_error& e) {
         QCOMPARE(QString(e.what()), QString("Offset causes out of bounds access"));
     }
+}
+
+void TestPelorianManager::goesToTheBestWindowOfALongRecording()
+{
+    // 90 s recorded: a minute of steady flow, then 30 s of noise (the probe lifted off).
+    // The live rings keep the newest minute, so the scroll bar's batch 0 is the recording's
+    // batch 3750; the quality counts from the recording's first batch.
+    useBackend({device("Speakers")});
+    QVERIFY(manager->startOutputStream(true));
+    SyntheticDoppler flow;
+    flow.seconds = 4.0;
+    flow.heartRateBpm = 150.0; // ten whole beats: the loop joins without a seam
+    flow.systolicHz = 2000.0;
+    flow.diastolicHz = 700.0;
+    record(flow.generate(), 7500);
+    record(noiseOnly(4.0, 3), 3750);
+    manager->stop();
+
+    const int window = 500;
+    const float best = manager->findBestWindow(7500 - window);
+    // The window lies in the flow, which the rings hold up to their batch 3750; the quality
+    // windows are 202 batches apart.
+    QVERIFY2(best >= 0.0f && best + window <= 3750 + 202, qPrintable(QString::number(best)));
+    QVERIFY(manager->getWindowQuality(int(best)) < 2.0);
+    QVERIFY(manager->getWindowQuality(7500 - window) > 2.0);
+    const MeasurementResult result = manager->measure(int(best), 4.0);
+    QVERIFY2(std::fabs(result.ri - float(flow.ri())) < 0.04, qPrintable(QString::number(result.ri)));
+    QVERIFY2(std::fabs(result.heartRate - 150.0f) < 3.0f, qPrintable(QString::number(result.heartRate)));
+}
+
+void TestPelorianManager::liveBatchesAllocateOnlyPowerMapNodes()
+{
+    // While the live rings fill, the audio thread allocates nothing from the first batch on
+    // but the nodes of the batch's two power maps (an ordered map makes one per entry).
+    // Once full, those nodes come from the maps the rings drop: after one more round (the
+    // first maps dropped, those of the start, are the smallest), none at all. Rings of 2 s
+    // of a 2-s loop; the rounds take in the first quality values and the missing-channel
+    // check. Nothing listens to the per-batch signals.
+    useBackend({device("Speakers")});
+    delete window;
+    window = new FakeMainWindow;
+    const unsigned ring = 250;
+    manager = makeManager(*window, 500, ring);
+    QVERIFY(manager->startOutputStream(true));
+    SyntheticDoppler signal;
+    signal.seconds = 2.0;
+    const auto channels = signal.generate();
+    std::vector<int16_t> i(256), q(256);
+    output.assign(2 * 256, 0.0f);
+    auto allocationsOfBatch = [&](std::size_t b) {
+        const auto start = std::ptrdiff_t(b % ring * 256);
+        std::copy_n(channels[0].begin() + start, 256, i.begin());
+        std::copy_n(channels[1].begin() + start, 256, q.begin());
+        PelorianManager::inputCallback(i, q, manager);
+        const long before = heapAllocationCount();
+        backend->pump(output.data(), 256);
+        return heapAllocationCount() - before;
+    };
+    for (std::size_t b = 0; b < ring; ++b) {
+        const long allocations = allocationsOfBatch(b);
+        const auto maps = manager->getRecordedPowerMaps(unsigned(b), 1);
+        QCOMPARE(allocations, long(maps[0][0].size() + maps[1][0].size()));
+    }
+    for (std::size_t b = ring; b < 2 * ring; ++b)
+        allocationsOfBatch(b);
+    long full = 0;
+    for (std::size_t b = 2 * ring; b < 3 * ring; ++b)
+        full += allocationsOfBatch(b);
+    QVERIFY(manager->getLatestQuality() > 0.0);
+    QCOMPARE(full, 0L);
 }
 
 // ---------------------------------------------------------------- per-batch helpers

@@ -1,5 +1,6 @@
 #include "records/databaseexporter.h"
 #include "records/datahistorymodel.h"
+#include "records/texttable.h"
 #include "tests/records/registerworkbookreader.h"
 #include "tests/support/freshdatabase.h"
 #include "tests/support/pinneddate.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -171,6 +173,7 @@ private slots:
         QTest::newRow("ri_0.765_32w4d") << 0.765 << 32.4 << 2;
         QTest::newRow("no_measurement") << 0.0 << 32.0 << -1;
         QTest::newRow("negative_ri") << -1.0 << 0.0 << -1;
+        QTest::newRow("ri_not_a_number") << std::nan("") << 32.0 << -1;
     }
     void riskClass()
     {
@@ -467,6 +470,48 @@ private slots:
         QCOMPARE(book.value("Statistics per week", "E6").toInt(), 1);
         QCOMPARE(book.maxRow("Statistics per week"), 6);
         QCOMPARE(book.text("Statistics per week", "B5"), QString("=SUM(B6:B15)"));
+    }
+
+    // The wrapped header rows are tall enough for every line of their texts, measured in the
+    // metrics of the spreadsheets' default face (Carlito has Calibri's widths): otherwise a
+    // reader sees "75th Percentile" and "95th Percentile" both as "Percentile".
+    void wrappedHeaderRowsShowEveryLine()
+    {
+        addFixture();
+        auto exporter = makeExporter();
+        const QString path = exporter->writeRegister(kFrom, kTo, "Gauteng", "Central", "Clinic", 0, true, false);
+        RegisterWorkbookReader book(path);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QFont header(QStringLiteral("Carlito"));
+        header.setBold(true);
+        header.setPixelSize(13); // 10 pt at 96 dpi
+        const QFontMetricsF metrics(header);
+        const double lineHeightPt = 12.0;
+        const QList<QPair<QString, int>> rows{{"Data", 3},
+                                              {"Statistics per day", 4},
+                                              {"Statistics per week", 4},
+                                              {"Statistics per month", 4}};
+        for (const auto& [sheet, row] : rows) {
+            int most = 1;
+            for (int column = 1; column <= 20; ++column) {
+                const QString ref = QString(QChar('A' + column - 1)) + QString::number(row);
+                const QString text = book.text(sheet, ref);
+                if (text.isEmpty())
+                    continue;
+                QVERIFY(book.cell(sheet, ref).value("wrap").toBool());
+                // A column of width w characters is 7 w pixels, less the cell's margins.
+                const double pixels = book.width(sheet, column) * 7 - 5;
+                most = std::max(most, int(wrapToWidth(text, metrics, pixels).size()));
+            }
+            QVERIFY2(most > 1, qPrintable(sheet));
+            const double height = book.height(sheet, row);
+            QVERIFY2(height >= most * lineHeightPt,
+                     qPrintable(QString("%1 row %2: %3 pt for %4 lines").arg(sheet).arg(row).arg(height).arg(most)));
+            QVERIFY2(height <= (most + 2) * lineHeightPt, qPrintable(QString("%1 row %2 too tall").arg(sheet).arg(row)));
+        }
+        // The rows around them keep their own heights.
+        QCOMPARE(book.height("Data", 2), 20.0);
+        QCOMPARE(book.height("Data", 4), 0.0);
     }
 
     void subsets_data()

@@ -94,6 +94,33 @@ private slots:
         QCOMPARE(dialog.getPatientDetails().surname, QString("SMITH"));
     }
 
+    // The folder is looked up in upper case, as the patient dialog types it.
+    void folderTakenInUpperCase_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("lower_case") << "ab1" << "AB1";
+        QTest::newRow("mixed_with_blanks") << " aB-1 " << "AB-1";
+        QTest::newRow("blanks_only_refused") << "   " << "F12";
+    }
+
+    void folderTakenInUpperCase()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, folder);
+        EditPatientDialog dialog(storedPatient(), nullptr, prompter);
+        dialog.show();
+        auto* edit = dialog.findChild<QLineEdit*>("lineEditFolder");
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        prompter.calls.clear();
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(folder == "F12" ? QDialog::Rejected : QDialog::Accepted));
+        QCOMPARE(prompter.calls.size(), folder == "F12" ? 1 : 0);
+        QCOMPARE(dialog.getPatientDetails().folder, folder);
+        QCOMPARE(dialog.getPatientDetails().name, QString("ANNA"));
+    }
+
     void folderRefusesPathSeparators()
     {
         EditPatientDialog dialog(storedPatient(), nullptr, prompter);

@@ -155,10 +155,13 @@ class TestExamReport : public QObject
         return Word{QString(), -1, -1, -1, -1};
     }
 
-    static double pageWidthPts(const QString& pdf)
+    static double pageWidthPts(const QString& pdf) { return pageSizePts(pdf).width(); }
+
+    static QSizeF pageSizePts(const QString& pdf)
     {
         const QRegularExpression re("Page size:\\s+([\\d.]+) x ([\\d.]+)");
-        return re.match(run("pdfinfo", {pdf})).captured(1).toDouble();
+        const QRegularExpressionMatch m = re.match(run("pdfinfo", {pdf}));
+        return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
 
     /// Bounding box of the pixels near `colour` on the page rendered at `dpi`.
@@ -183,23 +186,33 @@ class TestExamReport : public QObject
     /// The number of black horizontal rules at least `minLength` pixels long on the page
     /// rendered at `dpi` (adjacent pixel rows of one rule count once; coloured pictures and
     /// the default pen's hairlines are not black).
-    int blackRules(const QString& pdf, int dpi, double minLength) const
+    // The rows of the rendered page that are ruled lines at least `minLength` pixels long (one
+    // entry per line, its first row), and in `inkBelow` the first inked row below the last line.
+    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int* inkBelow = nullptr) const
     {
         const QString prefix = dir.filePath(QFileInfo(pdf).baseName() + "-rules");
         run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
         const QImage image = QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
-        int count = 0;
+        QVector<int> rules;
         bool previous = false;
+        int ink = -1;
         for (int y = 0; y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             int black = 0;
             for (int x = 0; x < image.width(); ++x)
                 black += qRed(line[x]) < 100 && qGreen(line[x]) < 100 && qBlue(line[x]) < 100 ? 1 : 0;
             const bool rule = black >= minLength;
-            count += rule && !previous ? 1 : 0;
+            if (rule && !previous) {
+                rules << y;
+                ink = -1;
+            } else if (!rule && black > 0 && ink < 0 && !rules.isEmpty()) {
+                ink = y;
+            }
             previous = rule;
         }
-        return count;
+        if (inkBelow)
+            *inkBelow = ink;
+        return rules;
     }
 
 private slots:
@@ -349,11 +362,72 @@ private slots:
         QVERIFY(!pdf.isEmpty());
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
         const double w = pageWidthPts(pdf) / 72.0 * dpi - 2 * 10 / 25.4 * dpi;
-        const int count = blackRules(pdf, dpi, 0.95 * w);
-        if (ruled)
-            QVERIFY2(count >= 5, qPrintable(QString::number(count)));
-        else
-            QCOMPARE(count, 0);
+        int footer = -1;
+        const QVector<int> rules = blackRules(pdf, dpi, 0.95 * w, &footer);
+        if (ruled) {
+            // The lines fill the room: evenly spaced, and no room for one more above the footer,
+            // whatever the fonts make of the text above them. Below the last line the report keeps
+            // under 2 x 5 + 35 units free, then 2 x 5 + 50 up to the signature lines: 105 units
+            // in all, three line pitches of 35.
+            QVERIFY2(rules.size() >= 2, qPrintable(QString::number(rules.size())));
+            const int pitch = rules[1] - rules[0];
+            for (int i = 2; i < rules.size(); ++i)
+                QVERIFY(qAbs(rules[i] - rules[i - 1] - pitch) <= 1);
+            QVERIFY(footer > rules.last());
+            QVERIFY2(footer - rules.last() < 3 * pitch,
+                     qPrintable(QString("%1 px left below the last line, pitch %2").arg(footer - rules.last()).arg(pitch)));
+        } else {
+            QCOMPARE(rules.size(), 0);
+        }
+    }
+
+    // Realistic long names, a long operator and a long advice heading: every word stays on the
+    // page and clear of every other word, on a full page and on narrow (receipt) paper.
+    void longTextsStayApart_data()
+    {
+        QTest::addColumn<double>("widthMm");
+        QTest::newRow("a4") << 0.0;
+        QTest::newRow("130mm") << 130.0;
+        QTest::newRow("100mm") << 100.0;
+        QTest::newRow("80mm") << 80.0;
+    }
+    void longTextsStayApart()
+    {
+        QFETCH(double, widthMm);
+        ReportContents c = contents();
+        c.patient.folder = "MATERNITY WARD 7 FOLDER 2024-000123";
+        c.patient.name = "NOMVULA THANDEKA PRECIOUS";
+        c.patient.surname = "KHUMALO-DLAMINI-MTHEMBU";
+        c.patient.hprn = "HPRN-4471-2209-8812-0031";
+        c.examiner = "SISTER NOKUTHULA MAGDALENE VAN DER WESTHUIZEN";
+        c.probeSerial = "PELO-USB-2024-000017-REV-C";
+        c.recommendation.heading = "RI >= 0.70 (Unknown GA)";
+        c.recommendation.steps = QStringList{"Refer for specialist opinion!"};
+        const QString pdf = render(QString("long%1.pdf").arg(widthMm), widthMm, c);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const QSizeF page = pageSizePts(pdf);
+        const QList<Word> list = words(pdf);
+        // Wrapped or not, every character of the long values is printed (pdftotext joins a
+        // word broken after a hyphen, so blanks and hyphens are left out of the comparison).
+        const QRegularExpression gaps("[\\s-]");
+        const QString text = run("pdftotext", {pdf, "-"}).remove(gaps);
+        for (QString part : {c.patient.name, c.patient.surname, c.examiner, c.patient.folder, c.patient.hprn})
+            QVERIFY2(text.contains(part.remove(gaps)), qPrintable(part + " not printed whole"));
+
+        // Glyph boxes of neighbouring lines may touch; a real overprint covers far more.
+        const double slack = 1.0;
+        for (int i = 0; i < list.size(); ++i) {
+            const Word& a = list[i];
+            QVERIFY2(a.xMin >= 0 && a.yMin >= 0 && a.xMax <= page.width() && a.yMax <= page.height(),
+                     qPrintable(QString("%1 leaves the page").arg(a.text)));
+            for (int j = i + 1; j < list.size(); ++j) {
+                const Word& b = list[j];
+                const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                QVERIFY2(across <= slack || down <= slack, qPrintable(QString("%1 overlaps %2").arg(a.text, b.text)));
+            }
+        }
     }
 
     // An empty patient, a normal result and a gestational age outside 24 to 40 weeks;

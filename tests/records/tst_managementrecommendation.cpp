@@ -1,6 +1,8 @@
 #include "records/managementdialog.h"
 #include "records/managementrecommendation.h"
 
+#include "signal/beatdetection.h"
+#include "signal/dopplerindices.h"
 #include "signal/gestationalage.h"
 #include "signal/ricurves.h"
 
@@ -8,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 class TestManagementRecommendation : public QObject
 {
@@ -47,6 +50,10 @@ private slots:
 
         QTest::newRow("zero") << 0.0f << 32.0f << "No Results" << noResult << "text";
         QTest::newRow("negative_unknown_ga") << -0.3f << 0.0f << "No Results" << noResult << "text";
+        QTest::newRow("not_a_number") << std::numeric_limits<float>::quiet_NaN() << 32.0f << "No Results" << noResult
+                                      << "text";
+        QTest::newRow("not_a_number_unknown_ga") << std::numeric_limits<float>::quiet_NaN() << 0.0f << "No Results"
+                                                 << noResult << "text";
         QTest::newRow("one") << 1.0f << 32.0f << "RI >= 1"
                              << "Refer for specialist opinion and hospitalise!" << "high";
         QTest::newRow("one_unknown_ga") << 1.0f << 0.0f << "RI >= 1"
@@ -88,6 +95,34 @@ private slots:
         const QMap<QString, QColor> byName{{"text", c.text}, {"normal", c.normal},
                                            {"intermediate", c.intermediate}, {"high", c.high}};
         QCOMPARE(advice.colour, byName.value(colour));
+    }
+
+    void absentDiastolicFlowIsHospitalised_data()
+    {
+        QTest::addColumn<float>("ga");
+        QTest::newRow("32_weeks") << 32.0f;
+        QTest::newRow("unknown_ga") << 0.0f;
+    }
+
+    void absentDiastolicFlowIsHospitalised()
+    {
+        // Five beats whose troughs sit at the floor beat detection gives flow that stopped:
+        // the indices read RI exactly 1, and the advice is the hospitalisation, not the
+        // referral of a high RI.
+        QFETCH(float, ga);
+        std::vector<Peak> peaks;
+        std::vector<float> envelope(400, kNoDiastolicFlowHz);
+        for (int beat = 0; beat < 7; ++beat) {
+            peaks.push_back(Peak{20 + 50 * beat, 2000.0f, true});
+            envelope[std::size_t(20 + 50 * beat)] = 2000.0f;
+            if (beat < 6)
+                peaks.push_back(Peak{45 + 50 * beat, kNoDiastolicFlowHz, false});
+        }
+        const DopplerIndices indices = computeIndices(envelope, envelope, peaks, 0.008, 2, 10, true);
+        QCOMPARE(indices.ri, 1.0f);
+        const ManagementRecommendation advice = classifyResult(indices.ri, ga, colours());
+        QCOMPARE(advice.heading, QString("RI >= 1"));
+        QCOMPARE(advice.steps, QStringList{"Refer for specialist opinion and hospitalise!"});
     }
 
     void weeksDaysIsNotDecimal()

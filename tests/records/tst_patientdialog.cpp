@@ -386,15 +386,20 @@ private slots:
 
     void folderQuestion_data()
     {
+        QTest::addColumn<QString>("storedFolder");
         QTest::addColumn<bool>("useExisting");
-        QTest::newRow("yes_loads_read_only") << true;
-        QTest::newRow("no_then_add_fails") << false;
+        QTest::newRow("yes_loads_read_only") << "F1" << true;
+        QTest::newRow("no_then_add_fails") << "F1" << false;
+        // Stored as typed by an earlier edit dialog: still the same patient.
+        QTest::newRow("stored_lower_case_yes_loads") << "f1" << true;
+        QTest::newRow("stored_lower_case_no_then_add_fails") << "f1" << false;
     }
 
     void folderQuestion()
     {
+        QFETCH(QString, storedFolder);
         QFETCH(bool, useExisting);
-        const int id = storePatient("F1", "ANNA", "SMITH");
+        const int id = storePatient(storedFolder, "ANNA", "SMITH");
         auto dialog = makeDialog();
 
         prompter.calls.clear();
@@ -404,7 +409,8 @@ private slots:
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls[0].title, QString("Patient exists!"));
         QCOMPARE(prompter.calls[0].kind, ScriptedPrompter::Kind::Question);
-        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("F1"));
+        // Yes shows the stored patient, folder as stored; No keeps the typed one.
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), useExisting ? storedFolder : QString("F1"));
 
         if (useExisting) {
             QCOMPARE(dialog->getPatientDetails().id, id);

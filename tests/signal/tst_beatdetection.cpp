@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -88,6 +89,11 @@ void TestBeatDetection::irregularSpacing_data()
     QTest::newRow("far_third_drops_first") << std::vector<int>{0, 50, 200} << std::vector<int>{200};
     QTest::newRow("regular_kept") << std::vector<int>{0, 70, 140, 210} << std::vector<int>{0, 70, 140, 210};
     QTest::newRow("single") << std::vector<int>{5} << std::vector<int>{5};
+    // Gaps between indices from outside (markers) may exceed int: compared without overflow.
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    constexpr int kHighest = std::numeric_limits<int>::max();
+    QTest::newRow("gap_beyond_int_from_below") << std::vector<int>{kLowest + 10, 0, 50} << std::vector<int>{0};
+    QTest::newRow("gap_beyond_int_to_above") << std::vector<int>{-100, kHighest} << std::vector<int>{kHighest};
 }
 
 void TestBeatDetection::irregularSpacing()
@@ -165,6 +171,10 @@ void TestBeatDetection::troughs_data()
     QTest::newRow("concave_lowest_sample") << 1 << 10 << 50 << 49 << float(2000.0 - 0.5 * 39 * 39);
     // 2: the lowest sample lies within window/4 of the start: no fit window there.
     QTest::newRow("no_room_for_fit") << 2 << 1 << 20 << 2 << 500.0f;
+    // 3: valley -200 + (k - 30.4)^2: flow that stops fits below 0 Hz and gets the floor.
+    QTest::newRow("valley_below_zero_floored") << 3 << 10 << 50 << 30 << kNoDiastolicFlowHz;
+    // 4: as 2 with the lowest sample at 0 Hz: the stand-in for the fit is floored too.
+    QTest::newRow("lowest_sample_at_zero_floored") << 4 << 1 << 20 << 2 << kNoDiastolicFlowHz;
 }
 
 void TestBeatDetection::troughs()
@@ -180,7 +190,9 @@ void TestBeatDetection::troughs()
         const double t = double(k);
         y[k] = shape == 0 ? float(1000.0 + (t - 30.4) * (t - 30.4))
             : shape == 1  ? float(2000.0 - 0.5 * (t - 10.0) * (t - 10.0))
-                          : (k == 2 ? 500.0f : 1500.0f);
+            : shape == 3  ? float(-200.0 + (t - 30.4) * (t - 30.4))
+            : shape == 2  ? (k == 2 ? 500.0f : 1500.0f)
+                          : (k == 2 ? 0.0f : 1500.0f);
     }
     std::vector<Peak> peaks = maxima({left, right});
     insertTroughs(peaks, sampleNumbers(n), y, 15);
@@ -213,6 +225,11 @@ void TestBeatDetection::detectFailures()
     expectThrow(std::vector<float>(500, 0.0f), "Not enough Peaks detected");
     expectThrow(std::vector<float>(12, 1500.0f), "Not enough Peaks detected");
     expectThrow(envelope(30, 2000, 600, 2.5, 0, 1), "Not enough Peaks detected"); // two beats
+    // A mean beyond int has no whole-number threshold: no envelope in Hz looks like that.
+    expectThrow(envelope(140, 6.0e9, 4.0e9, 4.0, 0, 1), "Not enough Peaks detected");
+    const std::vector<float> beats = envelope(140, 2000, 600, 4.0, 0, 1);
+    // So many samples a second that the spacing limits would not fit an int.
+    QVERIFY_EXCEPTION_THROWN(detectPeaks(beats, beats, 1e-12, 15, true), std::invalid_argument);
     // Three beats two seconds apart: the spacing filter leaves one maximum.
     std::vector<float> sparse(600, 600.0f);
     for (int centre : {100, 350, 560 - 30})

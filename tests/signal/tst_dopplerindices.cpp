@@ -1,8 +1,12 @@
 #include "signal/dopplerindices.h"
 
+#include "signal/beatdetection.h"
+#include "signal/ricurves.h"
+
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(std::vector<float>)
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -34,6 +38,19 @@ std::vector<float> envelopeThrough(const std::vector<Peak>& peaks, std::size_t n
     return env;
 }
 
+// Four seconds of envelope (125 values a second) at 140 bpm whose flow stops for
+// `stopped` of every cycle: a rounded pulse up to 2000 Hz, then 0 Hz until the next beat.
+std::vector<float> stoppedFlowEnvelope(double stopped)
+{
+    const double period = 125.0 * 60.0 / 140.0;
+    std::vector<float> env(500);
+    for (std::size_t k = 0; k < env.size(); ++k) {
+        const double phase = std::fmod(double(k) / period, 1.0) / (1.0 - stopped);
+        env[k] = phase < 1.0 ? float(2000.0 * std::pow(std::sin(M_PI * phase), 2.0)) : 0.0f;
+    }
+    return env;
+}
+
 std::vector<int> regularMaxima(int count, int first, int spacing)
 {
     std::vector<int> out;
@@ -55,12 +72,15 @@ private slots:
     void fromSystoleDiastole();
     void indices_data();
     void indices();
+    void absentDiastolicFlow_data();
+    void absentDiastolicFlow();
     void indicesRefuseBadPositions_data();
     void indicesRefuseBadPositions();
     void bestWindow_data();
     void bestWindow();
     void bestWindowPrefersSteadyBeats();
     void bestWindowAvoidsMissingBeat();
+    void bestWindowOfFarApartMarkers();
     void alternatingPattern();
 };
 
@@ -159,6 +179,40 @@ void TestDopplerIndices::indices()
     QCOMPARE(fromB.pi, r.pi);
 }
 
+void TestDopplerIndices::absentDiastolicFlow_data()
+{
+    QTest::addColumn<double>("stopped");
+    QTest::newRow("stopped_30_percent") << 0.30;
+    QTest::newRow("stopped_38_percent") << 0.38;
+    QTest::newRow("stopped_45_percent") << 0.45;
+}
+
+void TestDopplerIndices::absentDiastolicFlow()
+{
+    // Flow that stops in diastole is the one finding that must reach "RI >= 1": a floor of
+    // 1 Hz read as a trough would give RI 0.9995 and S/D about 2000.
+    QFETCH(double, stopped);
+    const std::vector<float> env = stoppedFlowEnvelope(stopped);
+    const std::vector<Peak> peaks = detectPeaks(env, env, 0.008, 15, true);
+    int first = 0, last = 0;
+    findBestWindow(env, env, peaks, &first, &last, 5, true);
+    QVERIFY(last > first);
+    for (int k = first + 1; k <= last + 1; k += 2)
+        QCOMPARE(peaks[std::size_t(k)].value, kNoDiastolicFlowHz);
+    const DopplerIndices r = computeIndices(env, env, peaks, 0.008, first, last, true);
+    QCOMPARE(r.ri, 1.0f);
+    QCOMPARE(r.sdRatio, -1.0f); // no finite value
+    QVERIFY2(std::isfinite(r.pi) && r.pi > 1.0f, qPrintable(QString::number(r.pi)));
+    QVERIFY2(std::fabs(r.heartRate - 140.0f) < 3.0f, qPrintable(QString::number(r.heartRate)));
+    QCOMPARE(classifyRi(r.ri, 32.0f), RiskClass::RiAtLeastOne);
+
+    // The single-position path reads the troughs of the whole list alike.
+    const std::vector<Peak> five(peaks.begin(), peaks.begin() + 5);
+    const DopplerIndices single = computeIndices(env, env, five, 0.008, 2, 2, true);
+    QCOMPARE(single.ri, 1.0f);
+    QCOMPARE(single.sdRatio, -1.0f);
+}
+
 void TestDopplerIndices::indicesRefuseBadPositions_data()
 {
     QTest::addColumn<int>("first");
@@ -252,6 +306,24 @@ void TestDopplerIndices::bestWindowAvoidsMissingBeat()
     peaks[2].value = 5500.0f; // spoils the first of the two windows
     findBestWindow(env, env, peaks, &f, &l, 5, true);
     QCOMPARE(f, 4);
+}
+
+void TestDopplerIndices::bestWindowOfFarApartMarkers()
+{
+    // Hand-placed markers can carry any int index; the beat intervals between them are
+    // taken without overflow. Nine peaks score no window: first 2, last 6.
+    const std::vector<int> maxima{std::numeric_limits<int>::min(), -1000000000, 0, 1000000000,
+                                  std::numeric_limits<int>::max()};
+    std::vector<Peak> peaks;
+    for (std::size_t k = 0; k < maxima.size(); ++k) {
+        peaks.push_back(Peak{maxima[k], 2000.0f, true});
+        if (k + 1 < maxima.size())
+            peaks.push_back(Peak{int((static_cast<long long>(maxima[k]) + maxima[k + 1]) / 2), 600.0f, false});
+    }
+    int first = 0, last = 0;
+    findBestWindow({}, {}, peaks, &first, &last, 5, false);
+    QCOMPARE(first, 2);
+    QCOMPARE(last, 6);
 }
 
 void TestDopplerIndices::alternatingPattern()

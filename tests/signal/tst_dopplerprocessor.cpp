@@ -101,6 +101,8 @@ private slots:
     void directionSeparation();
     void wallThumpRemovesDc();
     void syntheticDopplerBand();
+    void noisyFlowEnvelopeStaysInTheBand_data();
+    void noisyFlowEnvelopeStaysInTheBand();
     void learnNoiseOverlapsHalfBatchLate();
     void silentBatchKeepsNoiseProfileFinite();
     void denoiseKeepsToneAndClosesNoise();
@@ -415,6 +417,56 @@ void TestDopplerProcessor::syntheticDopplerBand()
     QVERIFY(totalPower(r.peaksI) < 1e-2 * totalPower(r.peaksQ));
     // The strongest power peaks of the flow direction lie inside the band.
     QVERIFY(r.peaksQ[0].first >= 250.0f - 125.0f && r.peaksQ[0].first <= 2000.0f + 125.0f);
+}
+
+void TestDopplerProcessor::noisyFlowEnvelopeStaysInTheBand_data()
+{
+    QTest::addColumn<double>("flowAmplitude");
+    QTest::addColumn<unsigned>("seed");
+    // Flow power over the batch (about 10.5 bins of the amplitude) against the noise power.
+    QTest::newRow("flow_4dB_below_noise") << 200.0 << 1u;
+    QTest::newRow("flow_as_strong_as_noise") << 300.0 << 1u;
+    QTest::newRow("flow_as_strong_as_noise_seed_2") << 300.0 << 2u;
+    QTest::newRow("flow_2dB_above_noise") << 400.0 << 2u;
+}
+
+void TestDopplerProcessor::noisyFlowEnvelopeStaysInTheBand()
+{
+    // Two seconds of pulsatile flow whose edge swings between 625 and 2000 Hz (bins 5 to
+    // 16) over white noise about as strong: the low bins' mean often sits near twice the
+    // noise floor's, where 20 log10(ratio) is about 0 and the threshold would drop into it.
+    QFETCH(double, flowAmplitude);
+    QFETCH(unsigned, seed);
+    DopplerProcessor& p = *processor(256);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::normal_distribution<double> white(0.0, 1000.0);
+    int strays = 0;
+    float highest = 0.0f;
+    for (int batch = 0; batch < 250; ++batch) {
+        const int edge = 5 + int(std::lround(5.5 * (1.0 - std::cos(2.0 * M_PI * batch / 50.0))));
+        std::vector<float> i(256), q(256);
+        for (std::size_t k = 0; k < 256; ++k) {
+            i[k] = float(white(rng));
+            q[k] = float(white(rng));
+        }
+        for (int bin = 1; bin <= edge; ++bin) {
+            const double ph = phase(rng);
+            for (std::size_t k = 0; k < 256; ++k) {
+                const double a = 2.0 * M_PI * bin * double(k) / 256.0 + ph;
+                i[k] += float(flowAmplitude * std::cos(a));
+                q[k] += float(flowAmplitude * std::sin(a));
+            }
+        }
+        const BatchResult r = run(p, i, q, AnalyseOnly, true);
+        highest = std::max(highest, r.maxFreqQ);
+        // The edge is at most 2000 Hz; a reading far above it is noise read as flow.
+        if (r.maxFreqQ > 4000.0f)
+            ++strays;
+    }
+    QVERIFY2(strays == 0, qPrintable(QString("%1 of 250 batches above 4 kHz, highest %2 Hz")
+                                         .arg(strays)
+                                         .arg(highest)));
 }
 
 void TestDopplerProcessor::learnNoiseOverlapsHalfBatchLate()

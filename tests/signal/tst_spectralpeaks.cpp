@@ -14,6 +14,30 @@ std::vector<float> spectrum(float base, int first = 0, int last = -1, float leve
         p[std::size_t(k)] = level;
     return p;
 }
+
+// Flow in bins 0..13 over a speckled noise floor of mean 1 (three bins of 4 in every 16),
+// the flow's level chosen so that ratio (the low mean over the noise, less 1) is `ratio`.
+// The expected answer is the centroid at the flow's edge: bins 12, 13 and 14.
+std::pair<std::vector<float>, double> flowAtRatio(double ratio)
+{
+    constexpr int kFlowBins = 14;
+    constexpr float kHigh = 4.0f;
+    constexpr float kLow = (16.0f - 3.0f * kHigh) / 13.0f;
+    std::vector<float> p(129);
+    for (std::size_t k = 0; k < p.size(); ++k)
+        p[k] = k % 16 >= 8 && k % 16 <= 10 ? kHigh : kLow;
+    double noise = 0.0;
+    for (std::size_t k = 33; k <= 128; ++k)
+        noise += p[k];
+    noise /= 96.0;
+    double rest = 0.0;
+    for (std::size_t k = kFlowBins; k < 128; ++k)
+        rest += p[k];
+    const float level = float((128.0 * noise * (ratio + 1.0) - rest) / kFlowBins);
+    std::fill_n(p.begin(), kFlowBins, level);
+    const double edge = (12.0 * level + 13.0 * level + 14.0 * p[14]) * 125.0 / (2.0 * level + p[14]);
+    return {p, edge};
+}
 }
 
 class TestSpectralPeaks : public QObject
@@ -45,6 +69,13 @@ void TestSpectralPeaks::maxFrequencyExamples_data()
     // Low mean 1.5x the noise: ratio 0.52 would give a negative factor and a threshold
     // every bin passes (pure noise reading ~15.9 kHz); the factor is taken as 1.
     QTest::newRow("ratio_between_0_and_1") << spectrum(1, 0, 32, 3) << 2 << 0.0;
+
+    // Just above ratio 1 the factor 20 log10(ratio) is 0 or a fraction: the threshold would
+    // sink into the speckle of the noise floor and the answer jump to its top cluster.
+    for (const double ratio : {1.0, 1.005, 1.05}) {
+        const auto [power, edge] = flowAtRatio(ratio);
+        QTest::addRow("flow_edge_at_ratio_%.3f", ratio) << power << 2 << edge;
+    }
 
     std::vector<float> isolated = spectrum(1, 10, 20, 1000);
     isolated[30] = 1000;
