@@ -53,6 +53,8 @@ private slots:
     void init()
     {
         fixture = std::make_unique<RecordingWindow>();
+        fixture->settings.insert("PrintDirectory", fixture->home.filePath("reports"));
+        fixture->settings.insert("Printer", "Not Installed");
         QVERIFY(fixture->start());
     }
 
@@ -194,6 +196,24 @@ private slots:
                  QString("Overwrite recording?|Overwrite and continue to start a new recording?"));
         QVERIFY(!fixture->manager()->isRecording());
         QCOMPARE(fixture->recordedBatches(), batches);
+    }
+
+    void printsTheSavedResultToPdf()
+    {
+        QVERIFY(fixture->choosePatient("PR 1"));
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        QCOMPARE(fixture->state(), QString("Results"));
+        // No printer of that name: a PDF named like the recordings, opened, with a notice.
+        fixture->press("btnPrint");
+        QCOMPARE(fixture->opened.urls.size(), 1);
+        const QFileInfo pdf(fixture->opened.urls[0].toLocalFile());
+        QCOMPARE(pdf.absolutePath(), QFileInfo(fixture->home.filePath("reports")).absoluteFilePath());
+        QVERIFY2(pdf.fileName().startsWith("PR_1_") && pdf.fileName().endsWith(".pdf"), qPrintable(pdf.fileName()));
+        QVERIFY(pdf.size() > 1000);
+        QCOMPARE(fixture->prompter.asked(), QStringList{"|Please wait for the file to open."});
+        QVERIFY(!fixture->window->isMaximized());
     }
 
     void saveWithoutPatientSavesNothing()
