@@ -21,6 +21,13 @@ QString fileNamePart(const QString& text)
 
 QString recordingFileName(const PatientDetails& patient, const QString& extension)
 {
+    return recordingFileName(patient, currentDate(), QTime::currentTime().toString(QStringLiteral("HHmmss")),
+                             extension);
+}
+
+QString recordingFileName(const PatientDetails& patient, const QDate& date, const QString& timeText,
+                          const QString& extension)
+{
     QString folder = QStringLiteral("No_Name");
     if (!isEmpty(patient)) {
         folder = patient.folder;
@@ -29,6 +36,5 @@ QString recordingFileName(const PatientDetails& patient, const QString& extensio
         folder = fileNamePart(folder);
     }
     return QStringLiteral("%1_%2_%3.%4")
-        .arg(folder, currentDate().toString(QStringLiteral("yyyyMMdd")),
-             QTime::currentTime().toString(QStringLiteral("HHmmss")), extension);
+        .arg(folder, date.toString(QStringLiteral("yyyyMMdd")), fileNamePart(timeText), extension);
 }

@@ -13,3 +13,6 @@ QString fileNamePart(const QString& text);
 /// "No_Name" for a patient without any details), today as "yyyyMMdd", the time now as
 /// "HHmmss" and the extension. Names recordings and the report's PDF. GUI thread.
 QString recordingFileName(const PatientDetails& patient, const QString& extension);
+/// The same name for a recording of `date` at the time text `timeText` (made file-name safe).
+QString recordingFileName(const PatientDetails& patient, const QDate& date, const QString& timeText,
+                          const QString& extension);

@@ -1,0 +1,280 @@
+// Main window: recording and playback.
+#include "mainwindow/mainwindow.h"
+
+#include "app/prompter.h"
+#include "forms/mainwindowform.h"
+#include "mainwindow/resultlabels.h"
+#include "plots/pointsplot.h"
+#include "plots/waveplot.h"
+#include "probe/pelorianmanager.h"
+#include "signal/gestationalage.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+void MainWindow::on_btnRecord_clicked()
+{
+    if (manager->isRecording()) {
+        manager->stop();
+        return;
+    }
+    // The press that finds no usable patient only asks for one; the next press records.
+    if (isEmpty(patient) || isSessionOutdated(patient)) {
+        editPatient();
+        return;
+    }
+    if (!recordingSaved
+        && !prompter->question(this, QStringLiteral("Overwrite recording?"),
+                               QStringLiteral("Overwrite and continue to start a new recording?")))
+        return;
+    recordingSaved = false;
+    wavePlot->clear();
+    pointsPlot->clear();
+    currentFile.clear();
+    resetStoredResult();
+    resetResultsPanel();
+    if (manager->startRecording())
+        return;
+    showRecordingError();
+}
+
+void MainWindow::showRecordingError()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Recording Error"),
+                    QStringLiteral("Could not start recording.\nIs the device plugged in and connection mode chosen?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Connect"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Autoconfigure settings"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
+        on_btn_ConnWizard_clicked();
+    else if (answer == QMessageBox::No)
+        on_actionRun_Probe_Config_triggered();
+}
+
+void MainWindow::on_btnPlay_clicked()
+{
+    if (manager->isPlaying()) {
+        manager->stop();
+        stopAndReprocess(false);
+        return;
+    }
+    if (currentFile.isEmpty() && !openAudioFile())
+        return;
+    wavePlot->clear();
+    pointsPlot->clear();
+    manager->play(currentFile.toStdString());
+}
+
+void MainWindow::on_actionOpen_triggered()
+{
+    resetPatient();
+    resetStoredResult();
+    resetResultsPanel();
+    stopAndReprocess(true);
+}
+
+void MainWindow::on_btnOpen_clicked()
+{
+    on_actionOpen_triggered();
+}
+
+bool MainWindow::openAudioFile()
+{
+    const QString path = prompter->openFile(this, QStringLiteral("Open Audio File"), settings.openDirectory,
+                                            QStringLiteral("Audio (*.wav)"));
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    settings.openDirectory = info.absolutePath();
+    if (!info.exists())
+        return false;
+    setCurrentFile(path);
+    return true;
+}
+
+void MainWindow::setCurrentFile(const QString& path)
+{
+    lastFile = path;
+    currentFile = path;
+    ui->lblFileName->setText(path);
+}
+
+void MainWindow::closeFile()
+{
+    currentFile.clear();
+    customMarkers.clear();
+    wavePlot->clear();
+    pointsPlot->clear();
+    emit fileClosed();
+}
+
+void MainWindow::stopAndReprocess(bool askForFile)
+{
+    if (manager->isPlaying()) {
+        manager->stop();
+        // The file that was playing gets its result before another one is chosen.
+        if (askForFile && !currentFile.isEmpty()) {
+            customMarkers.clear();
+            processCurrentFile();
+        }
+    }
+    if (manager->isRecording())
+        manager->stop();
+    if (askForFile && !openAudioFile())
+        return;
+    if (!currentFile.isEmpty()) {
+        customMarkers.clear();
+        processCurrentFile();
+    }
+}
+
+void MainWindow::handle_eof_reached()
+{
+    manager->stop();
+    stopAndReprocess(false);
+}
+
+void MainWindow::handle_data_processed(float maxFreqI, float maxFreqQ, const doubleMap& powerPeaksI,
+                                       const doubleMap& powerPeaksQ)
+{
+    wavePlot->addSample(maxFreqI, ChannelI);
+    wavePlot->addSample(maxFreqQ, ChannelQ);
+    pointsPlot->addSample(powerPeaksI, ChannelI);
+    pointsPlot->addSample(powerPeaksQ, ChannelQ);
+    // Playback leaves the quality display alone: it shows the recording's or the file's.
+    if (manager->isRecording())
+        showSignalQuality(manager->getLatestQuality());
+}
+
+void MainWindow::showSignalQuality(double quality)
+{
+    if (const std::optional<int> value = qualityBarValue(quality))
+        ui->progressBar_QI->setValue(*value);
+    ui->radio_status->setChecked(quality < qualityThreshold);
+}
+
+void MainWindow::handle_file_processed()
+{
+    const std::vector<std::vector<float>> envelopes = manager->getFileEnvelopes();
+    const std::vector<std::vector<doubleMap>> maps = manager->getFilePowerMaps();
+    wavePlot->clear();
+    wavePlot->addSamples(envelopes[0], ChannelI);
+    wavePlot->addSamples(envelopes[1], ChannelQ);
+    pointsPlot->clear();
+    pointsPlot->addSamples(maps[0], ChannelI);
+    pointsPlot->addSamples(maps[1], ChannelQ);
+    const double quality = manager->getWindowQuality(0);
+    showSignalQuality(quality);
+    const bool good = quality < qualityThreshold;
+    ui->lblWarnInfo->setText(good ? QString() : QStringLiteral("Poor signal quality!"));
+    ui->lblWarnInfo->setVisible(!good);
+}
+
+void MainWindow::handle_file_progress(float progress)
+{
+    ui->progressBarAudioPlayback->setValue(int(float(ui->progressBarAudioPlayback->maximum()) * progress));
+}
+
+void MainWindow::on_spinBox_batch_valueChanged(int arg1)
+{
+    const bool wasRecording = manager->isRecording();
+    // A stopped, unsaved recording lives only in the live rings, whose batches keep the old
+    // size: changing it would drop the recording for the last file, so the examiner decides.
+    if (!wasRecording && !recordingSaved
+        && !prompter->question(this, QStringLiteral("Discard recording?"),
+                               QStringLiteral("The recording has not been saved. Changing the batch size "
+                                              "discards it.\nChange the batch size anyway?"))) {
+        const QSignalBlocker blocker(ui->spinBox_batch);
+        ui->spinBox_batch->setValue(batchExponent);
+        return;
+    }
+    batchExponent = arg1;
+    manager->stop();
+    manager->changeBatchSize(int(std::pow(2.0, arg1)));
+    maxDisplayFrequency = float(manager->getSampleRate()) * 0.5f;
+    for (PelorianPlot* plot : {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
+        plot->setPointsPerSecond(manager->getBatchesPerSecond());
+        plot->setSecondsToDisplay(secondsDisplayed);
+        plot->setFrequencyRange(maxDisplayFrequency);
+        plot->setMinMaxSelectionEnabled(false);
+    }
+    wavePlot->clear();
+    pointsPlot->clear();
+    if (wasRecording) {
+        manager->startRecording();
+        return;
+    }
+    // The examiner let the recording go; RECORD has nothing left to overwrite.
+    recordingSaved = true;
+    setCurrentFile(lastFile);
+    stopAndReprocess(false);
+}
+
+void MainWindow::loadRecordedWindow(int offset)
+{
+    const std::vector<std::vector<float>> envelopes =
+        manager->getRecordedEnvelopes(unsigned(offset), wavePlot->getNumSamplesDisplayed());
+    wavePlot->addSamples(envelopes[0], ChannelI);
+    wavePlot->addSamples(envelopes[1], ChannelQ);
+    wavePlot->clearMarkers();
+    const std::vector<std::vector<doubleMap>> maps =
+        manager->getRecordedPowerMaps(unsigned(offset), pointsPlot->getNumSamplesDisplayed());
+    pointsPlot->addSamples(maps[0], ChannelI);
+    pointsPlot->addSamples(maps[1], ChannelQ);
+    pointsPlot->clearMarkers();
+    resetResultsPanel();
+}
+
+void MainWindow::on_recordedScrollBar_valueChanged(int value)
+{
+    if (manager->isRecording())
+        return;
+    loadRecordedWindow(value);
+    showSignalQuality(manager->getWindowQuality(value));
+}
+
+void MainWindow::on_recordedScrollBar_sliderReleased()
+{
+    if (!manager->isRecording())
+        loadRecordedWindow(ui->recordedScrollBar->value());
+    on_btnMeasure_clicked();
+}
+
+void MainWindow::scrollLeft()
+{
+    if (!ui->recordedScrollBar->isVisibleTo(this) || manager->isRecording())
+        return;
+    ui->recordedScrollBar->setValue(ui->recordedScrollBar->value() - ui->recordedScrollBar->singleStep());
+    on_btnMeasure_clicked();
+}
+
+void MainWindow::scrollRight()
+{
+    if (!ui->recordedScrollBar->isVisibleTo(this) || manager->isRecording())
+        return;
+    ui->recordedScrollBar->setValue(ui->recordedScrollBar->value() + ui->recordedScrollBar->singleStep());
+    on_btnMeasure_clicked();
+}
+
+void MainWindow::on_btnSwapChannels_clicked()
+{
+    manager->swapChannels();
+    for (PelorianPlot* plot : {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
+        plot->setSwapChannelsFlag(manager->isSwapped());
+        plot->requestReplot();
+    }
+}
+
+void MainWindow::btnSwapChannels_clicked_in_result_state()
+{
+    // A manual swap of a file overrides the automatic channel-order check until a reset.
+    manager->setAutoSwap(false);
+    on_btnSwapChannels_clicked();
+    processCurrentFile();
+}

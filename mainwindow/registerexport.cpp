@@ -1,0 +1,236 @@
+// Main window: the register export with its hand-off to the upload program, and the import of
+// recordings made with the first software version.
+#include "mainwindow/mainwindow.h"
+
+#include "app/prompter.h"
+#include "forms/mainwindowform.h"
+#include "mainwindow/firstversionmetadata.h"
+#include "mainwindow/institution.h"
+#include "plots/waveplot.h"
+#include "probe/pelorianmanager.h"
+#include "records/databaseexporter.h"
+#include "records/recordingfilename.h"
+#include "signal/gestationalage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kUploadLimitMs = 10000;
+
+const char* const kImportTitle = "Pelorian v1.0 file import";
+
+} // namespace
+
+QStringList MainWindow::splitInstitution(const QString& institution) const
+{
+    return ::splitInstitution(institution);
+}
+
+void MainWindow::on_btn_export_clicked()
+{
+    const QStringList parts = splitInstitution(settings.institution);
+    DatabaseExporter exporter(this, &database, parts.at(0), parts.at(1), parts.at(2), *prompter);
+    exporter.exec();
+    // registerPath is empty unless the last write succeeded: a failed write is never uploaded.
+    if (settings.cloudEnabled && !exporter.registerPath.isEmpty() && QFileInfo::exists(exporter.registerPath))
+        uploadToGCloudBucket(exporter.registerPath);
+}
+
+void MainWindow::uploadToGCloudBucket(QString filepath)
+{
+    const QStringList arguments = {filepath};
+    qInfo() << "trying to upload: " << arguments;
+    const QString program = outsideProgram(QStringLiteral("upload_to_gcloud_fn"));
+    if (program.isEmpty())
+        return;
+    QProcess upload(this);
+    upload.start(program, arguments, QIODevice::ReadWrite);
+    // One bound for starting and running together; a program still running then is killed.
+    const bool finished = upload.waitForFinished(kUploadLimitMs);
+    qInfo() << upload.readAllStandardOutput();
+    if (!finished && upload.state() != QProcess::NotRunning) {
+        upload.kill();
+        upload.waitForFinished(1000);
+    }
+    upload.close();
+}
+
+bool MainWindow::parseMetadata(QString filePath)
+{
+    if (filePath.isEmpty())
+        return false;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qInfo().noquote() << "parseMetadata: Cannot open wave file: " + filePath;
+        return false;
+    }
+    const FirstVersionInfo info = readFirstVersionInfo(file);
+    file.close();
+    switch (info.status) {
+    case FirstVersionInfo::Ok:
+        break;
+    case FirstVersionInfo::Truncated:
+        qInfo().noquote() << "Cannot read all data in file: " + filePath;
+        return false;
+    case FirstVersionInfo::NoInfoBlock:
+        return false;
+    case FirstVersionInfo::MissingField:
+        qInfo().noquote() << "ERROR processing file: " + filePath;
+        return false;
+    }
+    // A new record: nothing of the previous patient (ID and HPRN numbers, flags) is carried over.
+    patient = PatientDetails();
+    applyFirstVersionInfo(info, patient);
+    updatePatientPanel();
+    return true;
+}
+
+void MainWindow::on_actionAddToDatabase_triggered()
+{
+    manager->stop();
+    const QString directory = prompter->directory(this, tr("Select input directory"), QStringLiteral("/home"));
+    if (directory.isEmpty())
+        return;
+    const QString title = QString::fromLatin1(kImportTitle);
+    const QDir input(directory);
+    if (!input.exists()) {
+        prompter->information(this, title, tr("Cannot find the input directory"));
+        return;
+    }
+    const QFileInfoList files =
+        input.entryInfoList({QStringLiteral("*.wav"), QStringLiteral("*.WAV")}, QDir::Files, QDir::Unsorted);
+    if (files.isEmpty()) {
+        prompter->information(this, title, tr("No wav files found in input directory!"));
+        return;
+    }
+    if (!audioFilesDir.exists() && !QDir().mkpath(audioFilesDir.absolutePath())) {
+        qCritical() << "Failed to create directory to save audio files in";
+        return;
+    }
+
+    QProgressDialog progress(tr("Importing files... Please wait."), tr("Cancel"), 0, files.size(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const auto report = [&](const QString& line) {
+        progress.setLabelText(progress.labelText() + QLatin1Char('\n') + line);
+        qInfo().noquote() << line;
+    };
+    int imported = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        const QString path = files.at(i).filePath();
+        if (path.isEmpty()) {
+            report(QStringLiteral("Input file name invalid: ") + path);
+            continue;
+        }
+        settings.openDirectory = files.at(i).absolutePath();
+        if (!QFileInfo::exists(path)) {
+            qInfo().noquote() << "Input file doesnt exist: " + path;
+            continue;
+        }
+        currentFile = path;
+        if (!parseMetadata(path)) {
+            report(QStringLiteral("Could not parse file: ") + path);
+            continue;
+        }
+        // The stored row of the same folder keeps its ID number, HPRN number and flag.
+        const QVariantMap stored = database.getPatient(patient.folder);
+        if (!stored.isEmpty()) {
+            patient.id = stored.value(QStringLiteral("id")).toInt();
+            patient.idNumber = stored.value(QStringLiteral("idnumber")).toString();
+            patient.hprn = stored.value(QStringLiteral("hprn")).toString();
+            patient.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
+        }
+        const QString target = audioFilesDir.filePath(
+            recordingFileName(patient, patient.sessionDate, firstVersionTimeText(files.at(i).fileName()),
+                              QStringLiteral("wav")));
+        // A stored recording is never replaced: the file was imported before.
+        if (QFileInfo::exists(target)) {
+            report(QStringLiteral("Already imported: ") + path);
+            continue;
+        }
+        if (!isEmpty(patient)) {
+            if (patient.id == DopplerDatabase::kInvalidId) {
+                const AddResult added = database.addPatient(patient.folder, patient.name, patient.surname,
+                                                            patient.dateOfBirth, patient.idNumber, patient.hprn,
+                                                            patient.prevExam);
+                if (!added.success) {
+                    qInfo().noquote() << "Patient Add Failure: " + path;
+                    continue;
+                }
+                patient.id = added.id;
+            } else if (!database.updatePatient(patient.id, patient.folder, patient.name, patient.surname,
+                                               patient.dateOfBirth, patient.idNumber, patient.hprn, patient.prevExam)
+                            .success) {
+                qInfo().noquote() << "Patient Update Failure: " + path;
+                continue;
+            }
+            const int session = database.getSessionId(patient.id, patient.sessionDate);
+            if (session == DopplerDatabase::kInvalidId) {
+                if (!database.addSession(patient.id, patient.sessionDate, patient.edd, estimationMethodText(patient),
+                                         patient.symphysisFundal)
+                         .success) {
+                    qInfo().noquote() << "Session Add Failed: " + path;
+                    continue;
+                }
+            } else if (!database.updateSession(session, patient.id, patient.sessionDate, patient.edd,
+                                               estimationMethodText(patient), patient.symphysisFundal)
+                            .success) {
+                qInfo().noquote() << "Session Update Failed: " + path;
+                continue;
+            }
+        }
+
+        // Each file is measured on its own: a failure leaves nothing of it, and nothing of the
+        // previous file is stored under its name.
+        customMarkers.clear();
+        currentResult = MeasurementResult();
+        try {
+            currentResult = manager->measureFile(path.toStdString());
+        } catch (const std::exception&) {
+            report(QStringLiteral("Error processing file: ") + path);
+            continue;
+        }
+        if (currentResult.ri <= 0.0f && currentResult.heartRate <= 0.0f) {
+            report(QStringLiteral("Error processing file: ") + path);
+            continue;
+        }
+        qInfo().noquote() << "Saving audio to file:" + target;
+        // The newest window of the file just measured, which a short file may not fill.
+        const unsigned batches = unsigned(manager->getFileEnvelopes().at(0).size());
+        const unsigned window = wavePlot->getNumSamplesDisplayed();
+        const unsigned offset = batches > window ? batches - window : 0;
+        if (!manager->saveRecording(target.toStdString(), offset, window, patient)) {
+            qInfo().noquote() << "Failed to save audio file: " + path;
+            continue;
+        }
+        const AddResult row = database.addResult(
+            database.getSessionId(patient.id, patient.sessionDate), QFileInfo(target).fileName(),
+            firstVersionTime(files.at(i).fileName()), currentResult.ri, currentResult.pi, currentResult.sdRatio,
+            currentResult.heartRate, ui->note_edit->text(), currentResult.outcome, settings.operatorName,
+            settings.institution, QStringLiteral("?v1.0"), QStringLiteral("Orig_Pelorian_2.1.3.62"), 4.0, 0.0);
+        if (row.success)
+            ++imported;
+        else
+            qInfo().noquote() << "Result Add Failed: " + row.message + QLatin1Char(' ') + path;
+    }
+    progress.setValue(files.size());
+    progress.setLabelText(progress.labelText() + QStringLiteral("\n\n Import completed."));
+    progress.setCancelButtonText(tr("OK"));
+    prompter->information(this, title,
+                          QStringLiteral("Successfully processed %1 files.\nImport complete.").arg(imported));
+    closeFile();
+    resetResultsPanel();
+}

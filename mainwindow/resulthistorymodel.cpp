@@ -1,0 +1,74 @@
+#include "mainwindow/resulthistorymodel.h"
+
+#include "database/dopplerdatabase.h"
+
+#include <QCoreApplication>
+#include <QSortFilterProxyModel>
+#include <QSqlQuery>
+
+#include <array>
+
+namespace {
+
+const char* const kHistoryQuery =
+    "SELECT p.id, s.id, r.id, p.name, p.surname, s.date || ' ' || r.time, r.filename, p.folder, "
+    "r.resistance_index FROM result AS r JOIN session AS s ON s.id=r.session_id JOIN patient AS p "
+    "ON p.id=s.patient_id ORDER BY s.date DESC";
+
+} // namespace
+
+ResultHistoryModel::ResultHistoryModel(DopplerDatabase* database)
+    : database(database)
+{
+}
+
+ResultHistoryModel::~ResultHistoryModel() = default;
+
+void ResultHistoryModel::refresh()
+{
+    QSqlQuery query(database->database());
+    if (!query.exec(QString::fromLatin1(kHistoryQuery))) {
+        clear();
+        return;
+    }
+    setQuery(query);
+    while (canFetchMore())
+        fetchMore();
+    static const std::array<const char*, 9> headers = {
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Patient ID"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Session ID"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Result ID"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Name"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Surname"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Date Time"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Filename"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "Folder"),
+        QT_TRANSLATE_NOOP("ResultHistoryModel", "RI"),
+    };
+    for (int column = 0; column < int(headers.size()); ++column)
+        setHeaderData(column, Qt::Horizontal,
+                      QCoreApplication::translate("ResultHistoryModel", headers[std::size_t(column)]));
+}
+
+int historySearchColumn(int searchType)
+{
+    switch (searchType) {
+    case 1:
+        return ResultHistoryModel::Name;
+    case 2:
+        return ResultHistoryModel::Surname;
+    case 3:
+        return ResultHistoryModel::Folder;
+    case 4:
+        return ResultHistoryModel::DateTime;
+    default:
+        return -1;
+    }
+}
+
+void applyHistorySearch(QSortFilterProxyModel& proxy, int searchType, const QString& text)
+{
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy.setFilterWildcard(text);
+    proxy.setFilterKeyColumn(historySearchColumn(searchType));
+}

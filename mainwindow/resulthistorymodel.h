@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlQueryModel>
+#include <QString>
+
+class DopplerDatabase;
+class QSortFilterProxyModel;
+
+/// Every stored result with its patient and session, as the result history lists it. Columns:
+/// patient id, session id, result id, name, surname, "yyyy-MM-dd HH:mm:ss", file name, folder,
+/// RI. All rows are loaded at once. GUI thread only.
+class ResultHistoryModel : public QSqlQueryModel
+{
+public:
+    enum Column {
+        PatientId = 0,
+        SessionId = 1,
+        ResultId = 2,
+        Name = 3,
+        Surname = 4,
+        DateTime = 5,
+        FileName = 6,
+        Folder = 7,
+        ResistanceIndex = 8,
+    };
+
+    /// `database` is not owned and must outlive the model.
+    explicit ResultHistoryModel(DopplerDatabase* database);
+    ~ResultHistoryModel() override;
+
+    /// Runs the history query again; a failing query leaves the model empty.
+    void refresh();
+
+private:
+    DopplerDatabase* database;
+};
+
+/// The proxy column the search type (item of the search box: Any, Name, Surname, Folder,
+/// Date) filters on; -1, every column hidden ones included, for "Any" and unknown items.
+int historySearchColumn(int searchType);
+/// Filters `proxy` with `text` as a case-insensitive wildcard pattern that may match any part
+/// of the key column's text.
+void applyHistorySearch(QSortFilterProxyModel& proxy, int searchType, const QString& text);

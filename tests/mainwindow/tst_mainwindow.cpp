@@ -1,0 +1,533 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/startup.h"
+#include "probe/pelorianmanager.h"
+#include "resources/pelorianresources.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The first-run restart starts this program again; the copy only writes its arguments here.
+const char* const kRestartMarker = "TST_MAINWINDOW_RESTART_MARKER";
+
+// Closes whatever modal dialog opens (the options dialog, the connection dialog) as a user
+// would with Escape, and counts them.
+class ModalCloser : public QObject
+{
+public:
+    ModalCloser()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                titles << dialog->metaObject()->className();
+                dialog->reject();
+            }
+        });
+        timer.start(20);
+    }
+    QStringList titles;
+
+private:
+    QTimer timer;
+};
+
+} // namespace
+
+// The window offscreen, on settings prepared in the test-mode application data folder. Unless
+// a test says otherwise an institution is set, the first run is over and the cloud connection
+// is off, so the start-up sequence only tries the probe (there is none here).
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir logDir;
+    ScriptedPrompter prompter;
+
+    static QString settingsPath()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/settings.json";
+    }
+
+    void writeSettings(const QJsonObject& changes)
+    {
+        QJsonObject object{{"FirstRun", false},
+                           {"Institution", "Gauteng,Tshwane,Clinic A"},
+                           {"CloudEnabled", false},
+                           {"AdvancedUIVisible", false},
+                           {"LoggingDirectory", logDir.path()}};
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            object.insert(it.key(), it.value());
+        QDir().mkpath(QFileInfo(settingsPath()).path());
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(object).toJson());
+    }
+
+    static QJsonObject savedSettings()
+    {
+        QFile file(settingsPath());
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // A window after initialise, its start-up timer stopped (tests run the sequence by hand)
+    // and the Startup state entered.
+    std::unique_ptr<MainWindow> makeWindow(const QJsonObject& settings = {})
+    {
+        writeSettings(settings);
+        auto window = std::make_unique<MainWindow>(AppStyle{});
+        window->setPrompter(prompter);
+        window->initialise();
+        for (QTimer* t : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (t->isSingleShot() && t->interval() == 100)
+                t->stop();
+        }
+        [&] { QTRY_COMPARE(state(*window), QStringLiteral("Startup")); }();
+        return window;
+    }
+
+    static QString state(MainWindow& window) { return window.findChild<QLabel*>("lblCurrentState")->text(); }
+
+    template <class T>
+    static T* child(MainWindow& window, const char* name)
+    {
+        T* object = window.findChild<T*>(QString::fromLatin1(name));
+        if (!object)
+            qFatal("no form object %s", name);
+        return object;
+    }
+
+    static PelorianManager* manager(MainWindow& window) { return window.findChild<PelorianManager*>(); }
+
+    // Emits the named transition signal of the manager or the window.
+    static void emitSignal(MainWindow& window, const QString& name)
+    {
+        PelorianManager* m = manager(window);
+        if (name == "startedRecording")
+            emit m->startedRecording();
+        else if (name == "startedPlaying")
+            emit m->startedPlaying();
+        else if (name == "stopped")
+            emit m->stoppedPlayingAndRecording();
+        else if (name == "fileProcessed")
+            emit window.fileProcessed();
+        else if (name == "fileClosed")
+            emit window.fileClosed();
+        else if (name == "probeDisconnected")
+            emit window.probeDisconnected();
+        else
+            qFatal("unknown signal");
+        // The machine handles each signal as it is emitted; its entry actions follow in the loop.
+        QCoreApplication::processEvents();
+    }
+
+    static void runStartupSequence(MainWindow& window)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&window, "handle_startup_timer_timeout"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        nameApplication(*QCoreApplication::instance());
+        initPelorianResources();
+        registerDoubleMapMetaType();
+        QVERIFY(logDir.isValid());
+    }
+
+    void init() { prompter = ScriptedPrompter(); }
+
+    // --- construction and initialise
+
+    void paletteChoosesThePreset_data()
+    {
+        QTest::addColumn<int>("palette");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blue") << 0 << "Facebook";
+        QTest::newRow("green") << 1 << "Whatsapp";
+        QTest::newRow("dark") << 2 << "Dark";
+        QTest::newRow("unknown_is_blue") << 7 << "Facebook";
+        QTest::newRow("negative_is_blue") << -1 << "Facebook";
+    }
+
+    void paletteChoosesThePreset()
+    {
+        QFETCH(int, palette);
+        QFETCH(QString, name);
+        writeSettings({{"Palette", palette}});
+        MainWindow window(makeGreenStyle());
+        QCOMPARE(window.style().name, QStringLiteral("Whatsapp")); // the constructor's copy
+        QCOMPARE(window.loggingDirectory(), logDir.path());
+        window.setPrompter(prompter);
+        window.initialise();
+        QCOMPARE(window.style().name, name);
+    }
+
+    void initialiseMakesTheWindowShortcutsOnce()
+    {
+        auto window = makeWindow();
+        QStringList keys;
+        for (QShortcut* s : window->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
+            keys << s->key().toString(QKeySequence::PortableText);
+        keys.sort();
+        QStringList expected{"Up", "Down", "+", "-", "Right", "Left", "PgUp", "PgDown", ".", ","};
+        for (QString& k : expected)
+            k = QKeySequence(k).toString(QKeySequence::PortableText);
+        expected.sort();
+        QCOMPARE(keys, expected);
+    }
+
+    void initialiseSetsTheControls()
+    {
+        auto window = makeWindow();
+        QCOMPARE(child<QSlider>(*window, "sliderGraphScale")->value(), 81); // 32000 Hz
+        QVERIFY(!child<QAction>(*window, "actionAutoprocess_All")->isEnabled());
+        QVERIFY(child<QLabel>(*window, "lblCurrentState")->isHidden());
+        QCOMPARE(manager(*window)->getSampleRate(), 32000u);
+        QVERIFY(manager(*window)->originalProbe);
+    }
+
+    void advancedUiKeepsTheProbeControls()
+    {
+        auto window = makeWindow({{"AdvancedUIVisible", true}});
+        QVERIFY(!manager(*window)->originalProbe);
+    }
+
+    // --- state machine
+
+    void startupState()
+    {
+        auto window = makeWindow();
+        QVERIFY(!child<QAbstractButton>(*window, "btnSave")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(*window, "btnPlay")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(*window, "btnPrint")->isEnabled());
+        QVERIFY(!child<QAction>(*window, "actionPrint")->isEnabled());
+        QVERIFY(child<QScrollBar>(*window, "recordedScrollBar")->isHidden());
+        QVERIFY(child<QWidget>(*window, "progressBarAudioPlayback")->isHidden());
+        QVERIFY(child<QLineEdit>(*window, "note_edit")->isReadOnly());
+        QCOMPARE(child<QLabel>(*window, "lblAddInfo")->text(),
+                 QStringLiteral("Connect probe, select a patient & record"));
+        QCOMPARE(child<QAbstractButton>(*window, "btnOpen")->toolTip(), QStringLiteral("Open File (F6)"));
+        QCOMPARE(child<QAbstractButton>(*window, "btnOpen")->shortcut(), QKeySequence("F6"));
+        QCOMPARE(child<QAbstractButton>(*window, "btnRecord")->toolTip(), QStringLiteral("Start/Stop (Space)"));
+        QCOMPARE(child<QAbstractButton>(*window, "btnMute")->shortcut(), QKeySequence("Ctrl+M"));
+    }
+
+    void printKeyStaysWithTheAction()
+    {
+        auto window = makeWindow();
+        QCOMPARE(child<QAbstractButton>(*window, "btnPrint")->toolTip(), QStringLiteral("Print Results (F8)"));
+        QCOMPARE(child<QAbstractButton>(*window, "btnPrint")->shortcut(), QKeySequence());
+        QCOMPARE(child<QAction>(*window, "actionPrint")->shortcut(), QKeySequence("F8"));
+        // Walk through every state: no state gives the button the key.
+        for (const char* s : {"startedRecording", "stopped", "stopped", "startedPlaying", "stopped", "fileClosed"}) {
+            emitSignal(*window, s);
+            QCOMPARE(child<QAbstractButton>(*window, "btnPrint")->shortcut(), QKeySequence());
+        }
+    }
+
+    void transitions_data()
+    {
+        QTest::addColumn<QStringList>("signals_");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("recordTip");
+
+        const QString start = "Start/Stop (Space)", stop = "Stop Recording (Space)",
+                      again = "Do another recording (Space)";
+        QTest::newRow("record") << QStringList{"startedRecording"} << "Recording"
+                                << "Recording... Stop when signal acquired" << stop;
+        QTest::newRow("record_stop") << QStringList{"startedRecording", "stopped"} << "PostRecording"
+                                     << "Select segment & save" << again;
+        QTest::newRow("probe_lost_while_recording") << QStringList{"startedRecording", "probeDisconnected"}
+                                                    << "PostRecording" << "Select segment & save" << again;
+        QTest::newRow("probe_lost_in_startup") << QStringList{"probeDisconnected"} << "Startup"
+                                               << "Connect probe, select a patient & record" << start;
+        QTest::newRow("stopped_in_startup") << QStringList{"stopped"} << "Startup"
+                                            << "Connect probe, select a patient & record" << start;
+        QTest::newRow("save_reprocesses") << QStringList{"startedRecording", "stopped", "stopped"} << "Results" << ""
+                                          << again;
+        // RECORD again from PostRecording passes through Results.
+        QTest::newRow("record_again") << QStringList{"startedRecording", "stopped", "stopped", "startedRecording"}
+                                      << "Recording" << "Recording... Stop when signal acquired" << stop;
+        QTest::newRow("open_file") << QStringList{"stopped", "fileProcessed"} << "Results" << "" << start;
+        QTest::newRow("play_file") << QStringList{"fileProcessed", "stopped", "startedPlaying"} << "Playing"
+                                   << "Playing..." << start;
+        QTest::newRow("end_of_file") << QStringList{"fileProcessed", "startedPlaying", "stopped"} << "Results" << ""
+                                     << start;
+        QTest::newRow("close_file") << QStringList{"fileProcessed", "fileClosed"} << "Startup"
+                                    << "Connect probe, select a patient & record" << start;
+        QTest::newRow("close_after_recording")
+            << QStringList{"startedRecording", "stopped", "stopped", "fileClosed"} << "Startup"
+            << "Connect probe, select a patient & record" << start;
+        QTest::newRow("fileProcessed_while_recording") << QStringList{"startedRecording", "fileProcessed"}
+                                                       << "Recording" << "Recording... Stop when signal acquired"
+                                                       << stop;
+        QTest::newRow("play_from_startup") << QStringList{"startedPlaying"} << "Playing" << "Playing..." << start;
+    }
+
+    void transitions()
+    {
+        QFETCH(QStringList, signals_);
+        QFETCH(QString, state);
+        QFETCH(QString, hint);
+        QFETCH(QString, recordTip);
+        auto window = makeWindow();
+        for (const QString& s : signals_)
+            emitSignal(*window, s);
+        QTRY_COMPARE(TestMainWindow::state(*window), state);
+        QCOMPARE(child<QLabel>(*window, "lblAddInfo")->text(), hint);
+        QCOMPARE(child<QAbstractButton>(*window, "btnRecord")->toolTip(), recordTip);
+    }
+
+    void statesSetTheirControls()
+    {
+        auto window = makeWindow();
+        auto* record = child<QAbstractButton>(*window, "btnRecord");
+        auto* play = child<QAbstractButton>(*window, "btnPlay");
+        auto* save = child<QAbstractButton>(*window, "btnSave");
+        auto* scroll = child<QScrollBar>(*window, "recordedScrollBar");
+        auto* tabs = child<QTabWidget>(*window, "tabWidgetResultType");
+
+        emitSignal(*window, "startedRecording");
+        QCOMPARE(record->text(), QStringLiteral("STOP"));
+        QVERIFY(record->isEnabled());
+        QVERIFY(!scroll->isHidden());
+        QVERIFY(!scroll->isEnabled());
+        QVERIFY(!child<QLineEdit>(*window, "note_edit")->isReadOnly());
+
+        emitSignal(*window, "stopped");
+        QCOMPARE(record->text(), QStringLiteral("RECORD"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(scroll->isEnabled());
+        QVERIFY(!child<QAbstractButton>(*window, "btnGotoBest")->isHidden());
+        QVERIFY(!tabs->isEnabled());
+
+        emitSignal(*window, "stopped"); // Results
+        QVERIFY(!save->isEnabled());
+        QVERIFY(tabs->isEnabled());
+        QVERIFY(child<QAbstractButton>(*window, "btnPrint")->isEnabled());
+        QVERIFY(child<QAction>(*window, "actionPrint")->isEnabled());
+        QCOMPARE(play->text(), QStringLiteral("PLAY FILE"));
+        QVERIFY(child<QAbstractButton>(*window, "btnGotoBest")->isHidden());
+
+        tabs->setCurrentIndex(1);
+        emitSignal(*window, "startedPlaying");
+        QCOMPARE(play->text(), QStringLiteral("STOP"));
+        QCOMPARE(play->toolTip(), QStringLiteral("Stop Playing (F10)"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!record->isEnabled());
+        QVERIFY(!child<QWidget>(*window, "progressBarAudioPlayback")->isHidden());
+
+        emitSignal(*window, "stopped");
+        QCOMPARE(play->toolTip(), QStringLiteral("Play File (F10)"));
+        // Nothing is restored on leaving a state: the SAVE text stays as Startup set it.
+        QCOMPARE(save->text(), QStringLiteral("SAVE"));
+    }
+
+    // --- start-up sequence
+
+    void startupConnectsTheOriginalProbe()
+    {
+        auto window = makeWindow();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Outside program not found: .*PeloActivator"));
+        runStartupSequence(*window);
+        QCOMPARE(manager(*window)->probe()->getMode(), OperationMode::ORIG);
+        QVERIFY(prompter.calls.isEmpty());
+    }
+
+    void startupWithFullUiTriesUsbThenOriginal()
+    {
+        auto window = makeWindow({{"AdvancedUIVisible", true}});
+        ModalCloser closer; // neither probe is found: the connection dialog is offered
+        runStartupSequence(*window);
+        QCOMPARE(manager(*window)->probe()->getMode(), OperationMode::ORIG);
+        QCOMPARE(closer.titles.size(), 1);
+    }
+
+    void missingInstitutionAsksForIt_data()
+    {
+        QTest::addColumn<QString>("institution");
+        QTest::addColumn<QString>("operatorName");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no_institution") << "" << "" << true;
+        QTest::newRow("operator_alone_is_not_enough") << "" << "Sister N" << true;
+        QTest::newRow("institution_set") << "Clinic A" << "" << false;
+    }
+
+    void missingInstitutionAsksForIt()
+    {
+        QFETCH(QString, institution);
+        QFETCH(QString, operatorName);
+        QFETCH(bool, asked);
+        auto window = makeWindow({{"Institution", institution}, {"OperatorName", operatorName},
+                                  {"AdvancedUIVisible", true}});
+        ModalCloser closer;
+        runStartupSequence(*window);
+        const QString notice = "|Please fill in institution and operator details.";
+        QCOMPARE(prompter.asked().contains(notice), asked);
+        if (asked) {
+            QCOMPARE(prompter.asked().first(), notice);
+            QCOMPARE(prompter.calls.first().milliseconds, 5000);
+            QVERIFY(closer.titles.contains("OptionsDialog"));
+        }
+    }
+
+    void firstRunRestartsAndReturnsAtOnce()
+    {
+        auto window = makeWindow({{"FirstRun", true}, {"AdvancedUIVisible", true}});
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("restart");
+        qputenv(kRestartMarker, marker.toUtf8());
+        ModalCloser closer;
+        runStartupSequence(*window);
+        qunsetenv(kRestartMarker);
+
+        QCOMPARE(prompter.asked().first(), QStringLiteral("|Please plug in the Pelorian probe then click OK"));
+        QCOMPARE(prompter.calls.first().milliseconds, 60000);
+        QCOMPARE(savedSettings().value("FirstRun").toBool(), false);
+        // The new copy started with this run's arguments (none beyond the program).
+        QTRY_VERIFY(QFile::exists(marker));
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray expected;
+        for (const QString& argument : QCoreApplication::arguments().mid(1))
+            expected += argument.toUtf8() + '\n';
+        QCOMPARE(file.readAll(), expected);
+        // The handler returned before the probe: the connection dialog came only from the
+        // audio configuration, not a second time from failed detections.
+        QCOMPARE(closer.titles, QStringList{"ModeSelectDialog"});
+    }
+
+    // --- notices, pauses, outside programs
+
+    void timedMessageGoesThroughThePrompter()
+    {
+        auto window = makeWindow();
+        window->showTimedMessage(window.get(), "Signal lost", 3000);
+        QCOMPARE(prompter.kinds(), QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Notice});
+        QCOMPARE(prompter.calls.first().text, QStringLiteral("Signal lost"));
+        QCOMPARE(prompter.calls.first().milliseconds, 3000);
+        QVERIFY(prompter.calls.first().parented);
+    }
+
+    void delayKeepsTheEventLoopRunning_data()
+    {
+        QTest::addColumn<float>("seconds");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("belowMs");
+        QTest::newRow("none") << 0.0f << 0 << 50;
+        QTest::newRow("negative") << -2.0f << 0 << 50;
+        QTest::newRow("short") << 0.05f << 50 << 400;
+        QTest::newRow("several_slices") << 0.35f << 350 << 900;
+    }
+
+    void delayKeepsTheEventLoopRunning()
+    {
+        QFETCH(float, seconds);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, belowMs);
+        auto window = makeWindow();
+        bool fired = false;
+        QTimer::singleShot(10, Qt::PreciseTimer, window.get(), [&] { fired = true; });
+        QElapsedTimer clock;
+        clock.start();
+        window->delay(seconds);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= atLeastMs && elapsed < belowMs, qPrintable(QString::number(elapsed)));
+        if (atLeastMs > 10)
+            QVERIFY(fired);
+    }
+
+    void delayOutlastsAQuitRequest()
+    {
+        // Neither a quit request during the pause nor one made before ends it, and events
+        // still run after it.
+        auto window = makeWindow();
+        QTimer::singleShot(30, window.get(), [] { QCoreApplication::quit(); });
+        QElapsedTimer clock;
+        clock.start();
+        window->delay(0.2f);
+        QVERIFY(clock.elapsed() >= 200);
+        bool fired = false;
+        QTimer::singleShot(10, Qt::PreciseTimer, window.get(), [&] { fired = true; });
+        window->delay(0.1f);
+        QVERIFY(fired);
+    }
+
+    void outsideProgramsLieBesideTheProgram()
+    {
+        auto window = makeWindow();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Outside program not found: .*/maintenancetool"));
+        QCOMPARE(window->outsideProgram("maintenancetool"), QString());
+        // This test program itself stands in for a program that exists.
+        const QString self = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QCOMPARE(window->outsideProgram(self), QCoreApplication::applicationFilePath());
+    }
+
+    // --- shut-down
+
+    void shutDownSavesTheSettingsAndHandsOverOnlyWithTheCloud_data()
+    {
+        QTest::addColumn<bool>("cloud");
+        QTest::newRow("cloud_off") << false;
+        QTest::newRow("cloud_on") << true;
+    }
+
+    void shutDownSavesTheSettingsAndHandsOverOnlyWithTheCloud()
+    {
+        QFETCH(bool, cloud);
+        QTemporaryDir tmp;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        {
+            auto window = makeWindow({{"CloudEnabled", cloud}, {"Volume", 40}});
+            emitSignal(*window, "startedRecording");
+            QFile::remove(settingsPath());
+        }
+        qputenv("TMPDIR", oldTmp);
+        // The settings are written again by the destructor; the register's private folder is gone.
+        QCOMPARE(savedSettings().value("Volume").toInt(), 40);
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet(kRestartMarker)) {
+        QFile marker(qEnvironmentVariable(kRestartMarker));
+        if (!marker.open(QIODevice::WriteOnly))
+            return 1;
+        for (int i = 1; i < argc; ++i)
+            marker.write(QByteArray(argv[i]) + '\n');
+        return 0;
+    }
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

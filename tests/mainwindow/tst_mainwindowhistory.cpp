@@ -1,0 +1,198 @@
+#include "tests/mainwindow/recordingfixture.h"
+#include "tests/mainwindow/windowfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+
+using namespace recordingfixture;
+
+class TestMainWindowHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reopeningARowLoadsAndMeasuresIt();
+    void aRowWithoutItsRecordingLoadsOnlyItsData();
+    void deleteKeepsTheRecording_data();
+    void deleteKeepsTheRecording();
+    void rightClickOutsideTheRowsDoesNothing();
+    void searchThroughTheWidgets();
+
+private:
+    // The view's row (newest first) of the stored file name.
+    int rowOf(const QString& fileName) const;
+    QPoint centreOfRow(int row) const;
+    // Text of the information box that the info button opens (closed at once).
+    QString infoBoxText();
+
+    std::unique_ptr<WindowFixture> f;
+    QTableView* table = nullptr;
+};
+
+namespace {
+
+const char* const kMeasured = "F001_20240402_083000.wav";
+const char* const kMissing = "F002_20240301_101500.wav";
+
+} // namespace
+
+void TestMainWindowHistory::init()
+{
+    f = std::make_unique<WindowFixture>();
+    f->open();
+    QVERIFY(QDir().mkpath(WindowFixture::audioFilesDir()));
+    QVERIFY(writeFile(WindowFixture::audioFilesDir() + "/" + kMeasured, dopplerWav()));
+    // Values as a database or an imported file may hold them: markup is shown as text.
+    QSqlQuery seed(QSqlDatabase::database());
+    const QStringList rows = {
+        "INSERT INTO patient (id, folder, name, surname, date_of_birth, idnumber, hprn, prevexam) VALUES "
+        "(1, 'F001', 'Anna', 'Smith', '1990-07-05', '8001015009087', 'H1', 1), "
+        "(2, 'F002', 'Bea', 'SMITS', '1992-01-02', '', '', 0)",
+        "INSERT INTO session (id, patient_id, date, expected_date_of_delivery, estimation_method, symphysis_fundal) "
+        "VALUES (1, 1, '2024-04-02', '2024-08-01', 'LMP', 27.5), (2, 2, '2024-03-01', NULL, 'N/A', 0)",
+        QStringLiteral("INSERT INTO result (id, session_id, filename, time, resistance_index, pulsatility_index, "
+                       "sd_ratio, heart_rate, note, outcome, examiner, institution, probe_sn, sw_version, frequency, power) "
+                       "VALUES (1, 1, '%1', '08:30:00', 0.55, 0.9, 2.2, 141, 'first note', 2, '<b>Sister</b> A', "
+                       "'W_C#N_Clinic', 'SN42', '1.14.0', 4.0, 12.5), "
+                       "(2, 2, '%2', '10:15:00', 0.7, 1.4, 3.3, 150, 'second note', -1, 'B', 'W', 'SN1', '1.14.0', 4.0, 0)")
+            .arg(kMeasured, kMissing),
+    };
+    for (const QString& statement : rows)
+        QVERIFY2(seed.exec(statement), qPrintable(statement));
+    QVERIFY(f->call("refreshTableView"));
+    table = f->widget<QTableView>("tableView");
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindowHistory::cleanup()
+{
+    f.reset();
+}
+
+int TestMainWindowHistory::rowOf(const QString& fileName) const
+{
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 6).data().toString() == fileName)
+            return row;
+    return -1;
+}
+
+QPoint TestMainWindowHistory::centreOfRow(int row) const
+{
+    return table->visualRect(table->model()->index(row, 3)).center();
+}
+
+QString TestMainWindowHistory::infoBoxText()
+{
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    f->call("on_btn_info_clicked");
+    return text;
+}
+
+void TestMainWindowHistory::reopeningARowLoadsAndMeasuresIt()
+{
+    f->widget<QWidget>("widget_db")->show();
+    QVERIFY(f->call("on_tableView_activated", Q_ARG(QModelIndex, table->model()->index(rowOf(kMeasured), 3))));
+    QTRY_COMPARE(f->state(), QStringLiteral("Results"));
+    QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QStringLiteral("first note"));
+    const QString info = infoBoxText();
+    QVERIFY2(info.contains("&lt;b&gt;Sister&lt;/b&gt;&nbsp;A"), qPrintable(info));
+    QVERIFY(info.contains("Frequency:\t4&nbsp;MHz"));
+    QVERIFY(info.contains("Resistive&nbsp;Idx:\t0.55"));
+    // The stored row keeps its indices and outcome: reopening writes nothing over them.
+    QSqlQuery row(QSqlDatabase::database());
+    QVERIFY(row.exec("SELECT resistance_index, outcome, note FROM result WHERE id = 1") && row.next());
+    QCOMPARE(row.value(0).toDouble(), 0.55);
+    QCOMPARE(row.value(1).toInt(), 2);
+    QCOMPARE(row.value(2).toString(), QStringLiteral("first note"));
+}
+
+void TestMainWindowHistory::aRowWithoutItsRecordingLoadsOnlyItsData()
+{
+    QVERIFY(f->call("on_tableView_activated", Q_ARG(QModelIndex, table->model()->index(rowOf(kMissing), 3))));
+    QTest::qWait(100);
+    QCOMPARE(f->state(), QStringLiteral("Startup"));
+    QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QStringLiteral("second note"));
+    QVERIFY(infoBoxText().contains("Heart&nbsp;Rate:\t150"));
+    QVERIFY(f->prompter.calls.isEmpty());
+}
+
+void TestMainWindowHistory::deleteKeepsTheRecording_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestMainWindowHistory::deleteKeepsTheRecording()
+{
+    QFETCH(bool, yes);
+    f->window->show();
+    f->widget<QWidget>("widget_db")->show();
+    f->prompter.answers.push_back(yes);
+    QMenu* menu = nullptr;
+    QTimer::singleShot(0, [&menu] { menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+    QVERIFY(f->call("on_tableView_customContextMenuRequested", Q_ARG(QPoint, centreOfRow(rowOf(kMeasured)))));
+    QTRY_VERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("&Delete..."));
+    menu->actions().first()->trigger();
+    menu->close();
+    QCOMPARE(f->prompter.asked(), QStringList{"Delete recording?|Are you sure you want to delete this recording?"});
+    QCOMPARE(table->model()->rowCount(), yes ? 1 : 2);
+    QCOMPARE(rowOf(kMeasured) < 0, yes);
+    QVERIFY(QFileInfo::exists(WindowFixture::audioFilesDir() + "/" + kMeasured));
+    QSqlQuery count(QSqlDatabase::database());
+    QVERIFY(count.exec("SELECT COUNT(*) FROM patient") && count.next());
+    QCOMPARE(count.value(0).toInt(), 2);
+    if (yes) {
+        QTRY_COMPARE(f->state(), QStringLiteral("Startup"));
+        QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QString());
+    }
+}
+
+void TestMainWindowHistory::rightClickOutsideTheRowsDoesNothing()
+{
+    f->widget<QWidget>("widget_db")->show();
+    const QPoint below(centreOfRow(1).x(), table->viewport()->height() - 2);
+    QVERIFY(!table->indexAt(below).isValid());
+    QVERIFY(f->call("on_tableView_customContextMenuRequested", Q_ARG(QPoint, below)));
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(f->state(), QStringLiteral("Startup"));
+    QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QString());
+    QVERIFY(infoBoxText().isEmpty());
+}
+
+void TestMainWindowHistory::searchThroughTheWidgets()
+{
+    f->widget<QComboBox>("combo_dbsearchtype")->setCurrentIndex(2);
+    auto* search = f->widget<QLineEdit>("edit_dbsearch");
+    search->setText("smi*h");
+    QCOMPARE(table->model()->rowCount(), 1);
+    // Another type alone changes nothing; the next text applies it.
+    f->widget<QComboBox>("combo_dbsearchtype")->setCurrentIndex(1);
+    QCOMPARE(table->model()->rowCount(), 1);
+    search->setText("bea");
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Bea"));
+    QVERIFY(f->call("on_btn_cleardbfilter_clicked"));
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+QTEST_MAIN(TestMainWindowHistory)
+#include "tst_mainwindowhistory.moc"

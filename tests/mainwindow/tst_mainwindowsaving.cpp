@@ -1,0 +1,234 @@
+// Saving a recorded section through the main window: the WAV, its result row, the outcome
+// asked afterwards, and every way a save can fail without losing the recording.
+#include "mainwindow/mainwindow.h"
+
+#include "database/peloriandatabase.h"
+#include "probe/pelorianmanager.h"
+#include "records/outcomedialog.h"
+#include "records/patientdialog.h"
+#include "tests/mainwindow/recordingwindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Row {
+    QString filename;
+    double ri = 0;
+    QString note;
+    int outcome = -2;
+};
+
+QList<Row> resultRows()
+{
+    QList<Row> rows;
+    QSqlQuery query("SELECT filename, resistance_index, note, outcome FROM result ORDER BY id",
+                    QSqlDatabase::database());
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toDouble(), query.value(2).toString(),
+                     query.value(3).isNull() ? -2 : query.value(3).toInt()});
+    return rows;
+}
+
+} // namespace
+
+class TestMainWindowSaving : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingWindow> fixture;
+
+    void type(const QString& note) { fixture->widget<QLineEdit>("note_edit")->setText(note); }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<RecordingWindow>();
+        fixture->settings.insert("PrintDirectory", fixture->home.filePath("reports"));
+        fixture->settings.insert("Printer", "Not Installed");
+        QVERIFY(fixture->start());
+    }
+
+    void cleanup() { fixture.reset(); }
+
+    void savesTheSectionWithItsResultAndOutcome()
+    {
+        QVERIFY(fixture->choosePatient("AB 12.3"));
+        QVERIFY(fixture->record(5.0));
+        fixture->press("btnGotoBest");
+        type("fundal height checked twice");
+        // The outcome dialog opens after the pauses; the examiner picks the second outcome.
+        ModalAnswer<OutcomeDialog> outcome([](OutcomeDialog* dialog) {
+            dialog->findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+            dialog->on_buttonBox_accepted();
+            dialog->accept();
+        });
+        fixture->press("btnSave");
+        QCOMPARE(outcome.answered, 1);
+
+        const QList<Row> rows = resultRows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows[0].filename.startsWith("AB_123_"), qPrintable(rows[0].filename));
+        QVERIFY(rows[0].filename.endsWith(".wav"));
+        QVERIFY2(qAbs(rows[0].ri - 0.60) < 0.05, qPrintable(QString::number(rows[0].ri)));
+        QCOMPARE(rows[0].note, QString("fundal height checked twice"));
+        QCOMPARE(rows[0].outcome, 1);
+        QVERIFY(QFileInfo(WindowFixture::audioFilesDir() + "/" + rows[0].filename).size() > 44);
+        QCOMPARE(QFileInfo(WindowFixture::audioFilesDir()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        QCOMPARE(fixture->state(), QString("Results"));
+        QVERIFY(fixture->widget<QLineEdit>("note_edit")->text().isEmpty());
+        QVERIFY(fixture->prompter.calls.isEmpty());
+        // The recording is saved: another RECORD asks nothing before it starts.
+        QVERIFY(fixture->record(0.5));
+        QVERIFY(fixture->prompter.calls.isEmpty());
+    }
+
+    void takenNamesAreNeverOverwritten_data()
+    {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<bool>("inDatabase");
+        QTest::newRow("file_in_the_folder") << true << false;
+        QTest::newRow("row_in_the_database") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void takenNamesAreNeverOverwritten()
+    {
+        QFETCH(bool, onDisk);
+        QFETCH(bool, inDatabase);
+        QVERIFY(fixture->choosePatient("CD 7"));
+        QVERIFY(fixture->record(4.5));
+        // Every name the save could take in the next seconds, and its "_2", is taken already.
+        QDir audio(WindowFixture::audioFilesDir());
+        QVERIFY(audio.mkpath("."));
+        QStringList taken;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 8; ++s) {
+            const QString stem = "CD_7_" + now.addSecs(s).toString("yyyyMMdd_HHmmss");
+            taken << stem + ".wav" << stem + "_2.wav";
+        }
+        for (const QString& name : taken) {
+            if (onDisk) {
+                QFile file(audio.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("earlier recording");
+            }
+            if (inDatabase) {
+                QSqlQuery insert(QSqlDatabase::database());
+                insert.prepare("INSERT INTO result (session_id, filename, resistance_index) VALUES (1, ?, 0.5)");
+                insert.addBindValue(name);
+                QVERIFY(insert.exec());
+            }
+        }
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+
+        const QList<Row> rows = resultRows();
+        const Row& added = rows.last();
+        QVERIFY2(!taken.contains(added.filename), qPrintable(added.filename));
+        QVERIFY2(added.filename.startsWith("CD_7_"), qPrintable(added.filename));
+        QVERIFY(QFileInfo(audio.filePath(added.filename)).size() > 44);
+        QCOMPARE(rows.size(), inDatabase ? taken.size() + 1 : 1);
+        if (onDisk) {
+            for (const QString& name : taken) {
+                QFile file(audio.filePath(name));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("earlier recording"));
+            }
+        }
+    }
+
+    void failedSaveKeepsTheRecording_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("folder_cannot_be_made") << "folder" << "Failed to save audio file|Something went wrong "
+                                                              "while trying to save the audio file.";
+        QTest::newRow("database_refuses_the_row") << "database" << "Result Add Failed|Failed to add result to "
+                                                                   "database:\n";
+    }
+
+    void failedSaveKeepsTheRecording()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, box);
+        QVERIFY(fixture->choosePatient("EF 9"));
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        const QString ri = fixture->widget<QLabel>("lblRiValue")->text();
+        const int batches = fixture->recordedBatches();
+        if (failure == "folder") {
+            // A file where the recordings folder belongs: the folder can never be made.
+            QFile blocker(WindowFixture::audioFilesDir());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("PRAGMA query_only = ON"));
+        }
+        type("kept for the next try");
+        ModalAnswer<OutcomeDialog> outcome([](OutcomeDialog* dialog) { dialog->reject(); });
+        fixture->press("btnSave");
+        QTest::qWait(100);
+
+        QCOMPARE(fixture->prompter.calls.size(), 1);
+        QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
+        QVERIFY2(fixture->prompter.asked()[0].startsWith(box), qPrintable(fixture->prompter.asked()[0]));
+        QCOMPARE(outcome.answered, 0);
+        QVERIFY(resultRows().isEmpty());
+        QCOMPARE(fixture->widget<QLineEdit>("note_edit")->text(), QString("kept for the next try"));
+        // The recording is still in memory and still counts as unsaved.
+        QCOMPARE(fixture->recordedBatches(), batches);
+        if (failure == "folder") {
+            QCOMPARE(fixture->state(), QString("PostRecording"));
+            QCOMPARE(fixture->widget<QLabel>("lblRiValue")->text(), ri);
+        }
+        fixture->prompter.answers = {false};
+        fixture->press("btnRecord");
+        QCOMPARE(fixture->prompter.asked().last(),
+                 QString("Overwrite recording?|Overwrite and continue to start a new recording?"));
+        QVERIFY(!fixture->manager()->isRecording());
+        QCOMPARE(fixture->recordedBatches(), batches);
+    }
+
+    void printsTheSavedResultToPdf()
+    {
+        QVERIFY(fixture->choosePatient("PR 1"));
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        QCOMPARE(fixture->state(), QString("Results"));
+        // No printer of that name: a PDF named like the recordings, opened, with a notice.
+        fixture->press("btnPrint");
+        QCOMPARE(fixture->opened.urls.size(), 1);
+        const QFileInfo pdf(fixture->opened.urls[0].toLocalFile());
+        QCOMPARE(pdf.absolutePath(), QFileInfo(fixture->home.filePath("reports")).absoluteFilePath());
+        QVERIFY2(pdf.fileName().startsWith("PR_1_") && pdf.fileName().endsWith(".pdf"), qPrintable(pdf.fileName()));
+        QVERIFY(pdf.size() > 1000);
+        QCOMPARE(fixture->prompter.asked(), QStringList{"|Please wait for the file to open."});
+        QVERIFY(!fixture->window->isMaximized());
+    }
+
+    void saveWithoutPatientSavesNothing()
+    {
+        // A patient dialog cancelled at SAVE: nothing written, nothing added.
+        ModalAnswer<PatientDialog> cancel([](PatientDialog* dialog) { dialog->reject(); });
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, true));
+        QCOMPARE(cancel.answered, 1);
+        QCOMPARE(fixture->prompter.asked(),
+                 QStringList{"Patient information required|Please complete patient information to save an "
+                             "audio recording."});
+        QVERIFY(resultRows().isEmpty());
+        QVERIFY(!QFileInfo::exists(WindowFixture::audioFilesDir()));
+    }
+};
+
+QTEST_MAIN(TestMainWindowSaving)
+#include "tst_mainwindowsaving.moc"
