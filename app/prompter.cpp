@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -46,6 +47,23 @@ public:
         // The box is the timer's context: a box the user closed first cancels the timer.
         QTimer::singleShot(milliseconds, &box, &QMessageBox::accept);
         box.exec();
+    }
+
+    int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
+               const QStringList& buttons, bool richText) override
+    {
+        static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                                  QMessageBox::Warning, QMessageBox::Critical,
+                                                  QMessageBox::Question};
+        QMessageBox box(icons[static_cast<int>(icon)], title, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(richText ? Qt::RichText : Qt::PlainText);
+        QList<QAbstractButton*> added;
+        for (const QString& label : buttons)
+            added << box.addButton(label, QMessageBox::AcceptRole);
+        if (!added.isEmpty())
+            box.setEscapeButton(added.last());
+        box.exec();
+        return added.indexOf(box.clickedButton());
     }
 
     std::optional<QString> password(QWidget* parent, const QString& title,

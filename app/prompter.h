@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,13 @@ public:
     /// A modal information box with an empty title and an Ok button that closes itself after
     /// `milliseconds` unless the user closed it first.
     virtual void notice(QWidget* parent, const QString& text, int milliseconds) = 0;
+    /// The symbol a `choose` box shows.
+    enum class Icon { None, Information, Warning, Critical, Question };
+    /// A box with one button per text, in that order, the last one also taking Escape; the index
+    /// of the button pressed, -1 when the box was closed without one. `richText` only for text
+    /// whose values have been escaped.
+    virtual int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                       const QStringList& buttons, bool richText = false) = 0;
     /// A text box with password echo and an empty initial text; nothing when cancelled.
     virtual std::optional<QString> password(QWidget* parent, const QString& title,
                                             const QString& label) = 0;

@@ -15,9 +15,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QUrl>
 
@@ -54,18 +52,14 @@ void MainWindow::setCheckedSilently(QAbstractButton* button, bool on)
 
 void MainWindow::on_actionAbout_triggered()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(tr("About Pelorian"));
-    box.setText(QStringLiteral("Pelorian v%1\n%2")
-                    .arg(version, manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")));
-    QPushButton* manual = box.addButton(tr("User Manual"), QMessageBox::YesRole);
-    QPushButton* shortcutsButton = box.addButton(tr("Shortcuts"), QMessageBox::YesRole);
-    QPushButton* ok = box.addButton(tr("Ok"), QMessageBox::YesRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    if (box.clickedButton() == manual)
+    const int answer = prompter->choose(
+        this, Prompter::Icon::None, tr("About Pelorian"),
+        QStringLiteral("Pelorian v%1\n%2")
+            .arg(version, manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")),
+        {tr("User Manual"), tr("Shortcuts"), tr("Ok")});
+    if (answer == 0)
         on_actionUserManual_triggered();
-    else if (box.clickedButton() == shortcutsButton)
+    else if (answer == 1)
         on_actionShortcuts_triggered();
 }
 

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSound>
 #include <QThread>
@@ -243,11 +242,8 @@ void MainWindow::on_btn_info_clicked()
     if (additionalInfo.isEmpty())
         return;
     // The text holds values from the database and from imported files: escaped, never markup.
-    QMessageBox box(QMessageBox::Information, tr("Additional recording info:"), richTextOf(additionalInfo),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::RichText);
-    box.setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    box.exec();
+    prompter->choose(this, Prompter::Icon::Information, tr("Additional recording info:"),
+                     richTextOf(additionalInfo), {tr("Ok")}, true);
 }
 
 void MainWindow::on_ctrl_BtnPower_clicked(bool checked)

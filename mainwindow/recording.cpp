@@ -10,8 +10,6 @@
 #include "signal/gestationalage.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -44,16 +42,13 @@ void MainWindow::on_btnRecord_clicked()
 
 void MainWindow::showRecordingError()
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Recording Error"),
-                    QStringLiteral("Could not start recording.\nIs the device plugged in and connection mode chosen?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Connect"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Autoconfigure settings"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
-    const int answer = box.exec();
-    if (answer == QMessageBox::Yes)
+    const int answer = prompter->choose(
+        nullptr, Prompter::Icon::Critical, QStringLiteral("Recording Error"),
+        QStringLiteral("Could not start recording.\nIs the device plugged in and connection mode chosen?"),
+        {QStringLiteral("Connect"), QStringLiteral("Autoconfigure settings"), QStringLiteral("Cancel")});
+    if (answer == 0)
         on_btn_ConnWizard_clicked();
-    else if (answer == QMessageBox::No)
+    else if (answer == 1)
         on_actionRun_Probe_Config_triggered();
 }
 

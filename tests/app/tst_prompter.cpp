@@ -44,6 +44,45 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
         QTest::qWait(50); // a timer left behind would act on a deleted box here
     }
+
+    // A choice answers with the index of the button pressed; Escape presses the last one, and
+    // rich text is shown as such only when asked for.
+    void chooseAnswersWithTheButtonPressed_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("richText");
+        QTest::newRow("first") << 0 << false;
+        QTest::newRow("middle_rich") << 1 << true;
+        QTest::newRow("escape") << -1 << false;
+    }
+    void chooseAnswersWithTheButtonPressed()
+    {
+        QFETCH(int, press);
+        QFETCH(bool, richText);
+        QStringList labels;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                labels << button->text();
+            format = box->textFormat();
+            icon = box->icon();
+            if (press < 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->buttons().at(press)->click();
+        });
+        const int answer = Prompter::standard().choose(nullptr, Prompter::Icon::Critical, "Title", "<b>x</b>",
+                                                       {"Connect", "Autoconfigure settings", "Cancel"}, richText);
+        QCOMPARE(answer, press < 0 ? 2 : press);
+        QCOMPARE(labels.size(), 3);
+        QVERIFY(labels.contains("Autoconfigure settings"));
+        QCOMPARE(format, richText ? Qt::RichText : Qt::PlainText);
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
 };
 
 QTEST_MAIN(TestPrompter)

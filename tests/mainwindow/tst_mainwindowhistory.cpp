@@ -91,15 +91,12 @@ QPoint TestMainWindowHistory::centreOfRow(int row) const
 
 QString TestMainWindowHistory::infoBoxText()
 {
-    QString text;
-    QTimer::singleShot(0, [&text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            text = box->text();
-            box->accept();
-        }
-    });
+    const int before = f->prompter.calls.size();
     f->call("on_btn_info_clicked");
-    return text;
+    if (f->prompter.calls.size() == before)
+        return QString();
+    const auto& call = f->prompter.calls.last();
+    return call.kind == ScriptedPrompter::Kind::Choose ? call.text : QString();
 }
 
 void TestMainWindowHistory::reopeningARowLoadsAndMeasuresIt()
@@ -126,8 +123,8 @@ void TestMainWindowHistory::aRowWithoutItsRecordingLoadsOnlyItsData()
     QTest::qWait(100);
     QCOMPARE(f->state(), QStringLiteral("Startup"));
     QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QStringLiteral("second note"));
-    QVERIFY(infoBoxText().contains("Heart&nbsp;Rate:\t150"));
     QVERIFY(f->prompter.calls.isEmpty());
+    QVERIFY(infoBoxText().contains("Heart&nbsp;Rate:\t150"));
 }
 
 void TestMainWindowHistory::deleteKeepsTheRecording_data()

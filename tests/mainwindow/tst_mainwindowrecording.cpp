@@ -66,16 +66,13 @@ private slots:
     {
         QVERIFY(fixture->choosePatient("AB 13"));
         fixture->manager()->probe()->closeConnection();
-        QString shown;
-        ModalAnswer<QMessageBox> box([&shown](QMessageBox* b) {
-            shown = b->windowTitle() + "|" + b->text() + "|" + b->button(QMessageBox::Yes)->text() + "|"
-                + b->button(QMessageBox::No)->text() + "|" + b->button(QMessageBox::Cancel)->text();
-            b->done(QMessageBox::Cancel);
-        });
+        fixture->prompter.choices = {2};
         fixture->press("btnRecord");
-        QCOMPARE(box.answered, 1);
-        QCOMPARE(shown, QString("Recording Error|Could not start recording.\nIs the device plugged in and connection "
-                                "mode chosen?|Connect|Autoconfigure settings|Cancel"));
+        const auto& call = fixture->prompter.calls.last();
+        QCOMPARE(call.kind, ScriptedPrompter::Kind::Choose);
+        QCOMPARE(call.title + "|" + call.text, QString("Recording Error|Could not start recording.\nIs the device "
+                                                       "plugged in and connection mode chosen?"));
+        QCOMPARE(call.buttons, QStringList({"Connect", "Autoconfigure settings", "Cancel"}));
         QCOMPARE(fixture->state(), QString("Startup"));
         // The failed start still counts as a new recording: the next press asks first (after
         // the notice of the lost probe).

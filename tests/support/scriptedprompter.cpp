@@ -102,3 +102,16 @@ QString ScriptedPrompter::openFile(QWidget* parent, const QString& title, const 
     record(Kind::OpenFile, parent, title, start);
     return nextPath();
 }
+
+int ScriptedPrompter::choose(QWidget* parent, Icon, const QString& title, const QString& text,
+                             const QStringList& buttons, bool)
+{
+    calls << Call{Kind::Choose, title, text, parent != nullptr, 0, buttons};
+    if (whileOpen)
+        whileOpen(calls.last());
+    if (choices.empty())
+        return -1;
+    const int choice = choices.front();
+    choices.pop_front();
+    return choice;
+}

@@ -22,7 +22,8 @@ public:
         Notice,
         Password,
         Directory,
-        OpenFile
+        OpenFile,
+        Choose
     };
 
     struct Call {
@@ -31,6 +32,7 @@ public:
         QString text;          ///< the label of a password box, the start of a chooser
         bool parented = false; ///< asked with a parent widget
         int milliseconds = 0;  ///< how long a notice stays
+        QStringList buttons;   ///< the buttons of a choice, in order
     };
 
     /// Yes (true) or No for confirm and question, in order; `yesOtherwise` once they run out.
@@ -41,6 +43,9 @@ public:
     /// Chosen directories and files in order; `pathOtherwise` once they run out.
     std::deque<QString> paths;
     QString pathOtherwise;
+
+    /// Indexes of the buttons pressed in `choose`, in order; -1 (closed) once they run out.
+    std::deque<int> choices;
 
     QList<Call> calls;
 
@@ -62,6 +67,8 @@ public:
     QString directory(QWidget* parent, const QString& title, const QString& start) override;
     QString openFile(QWidget* parent, const QString& title, const QString& start,
                      const QString& filter) override;
+    int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
+               const QStringList& buttons, bool richText = false) override;
 
 private:
     void record(Kind kind, QWidget* parent, const QString& title, const QString& text,
