@@ -49,6 +49,10 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // The outcome dialog shows itself before it runs, so it never becomes the modal widget.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!modal && top->isVisible() && top->inherits("OutcomeDialog"))
+                modal = top;
         if (auto* patient = qobject_cast<PatientDialog*>(modal)) {
             answered << "PatientDialog";
             type(patient, "lineEditFolderNumber", "JRN-7");
@@ -215,7 +219,7 @@ private slots:
                                 uploadCopy});
         QVERIFY(unzip.waitForFinished(30000));
         const QString workbook = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY(workbook.contains("Jane Doe"));
+        QVERIFY(workbook.contains(">Jane<") && workbook.contains(">Doe<"));
         QVERIFY(!workbook.contains("DLAMINI", Qt::CaseInsensitive));
 
         // The row, through the library, with the note and the chosen outcome.
@@ -224,7 +228,7 @@ private slots:
         QVERIFY(!row.isEmpty());
         QCOMPARE(row.value("outcome").toInt(), 1);
         QCOMPARE(row.value("note").toString(), QStringLiteral("journey note"));
-        QVERIFY(qAbs(row.value("ri").toDouble() - kSimulatedRi) < 0.06);
+        QVERIFY(qAbs(row.value("resistance_index").toDouble() - kSimulatedRi) < 0.06);
         qunsetenv("JOURNEY_UPLOAD_COPY");
     }
 
