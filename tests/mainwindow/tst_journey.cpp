@@ -7,6 +7,7 @@
 #include "database/peloriandatabase.h"
 #include "probe/pelorianmanager.h"
 #include "records/patientdialog.h"
+#include "resources/pelorianresources.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tools/probesim/probesimulator.h"
 
@@ -134,6 +135,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // The window's images, as the program loads them: the screenshots show the icons and the
+        // nomogram's result marks.
+        initPelorianResources();
         registerDoubleMapMetaType();
         writeUploadStandIn();
         QDir().mkpath(QStringLiteral(PELORIAN_JOURNEY_ARTEFACTS));
