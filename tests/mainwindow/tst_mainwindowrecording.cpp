@@ -120,9 +120,11 @@ private slots:
         auto* spin = fixture->widget<QSpinBox>("spinBox_batch");
         const int before = spin->value();
 
+        // Only what the change asks counts: a loaded machine may have shown a notice before.
+        fixture->prompter.calls.clear();
         fixture->prompter.answers = {change};
         spin->setValue(before + 1);
-        QCOMPARE(fixture->prompter.calls.size(), 1);
+        QVERIFY2(fixture->prompter.calls.size() == 1, qPrintable(fixture->prompter.asked().join('\n')));
         QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Question);
         if (!change) {
             QCOMPARE(spin->value(), before);
