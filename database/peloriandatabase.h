@@ -15,6 +15,7 @@ public:
 
     bool upgrade();
 
+    /// Refuses a null or empty folder: such a row could never be found again by its folder.
     AddResult addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,
                          QString idNumber, QString hprn, int prevExam);
     UpdateResult updatePatient(int id, QString folder, QString name, QString surname,

@@ -98,6 +98,11 @@ void tst_PelorianDatabase::writers_data()
         << WriterCall([=](PelorianDatabase& db) { return answer(db.addPatient(QString(), "No", "Folder", dob, "", "", 0)); })
         << false << 0 << "Failed to retrieve ID of patient after adding" << none
         << "SELECT count(*) FROM patient" << QVariant(2);
+    QTest::newRow("addPatient_empty_folder_refused") << WriterCall([=](PelorianDatabase& db) {
+        return answer(db.addPatient(QStringLiteral(""), "No", "Folder", dob, "", "", 0));
+    }) << false << 0 << "Failed to retrieve ID of patient after adding"
+                                                     << none << "SELECT count(*) FROM patient"
+                                                     << QVariant(2);
     QTest::newRow("updatePatient")
         << WriterCall([=](PelorianDatabase& db) { return answer(db.updatePatient(2, "F002", "Ayanda", "Zulu-Dlamini", dob, "ID1", "H1", 1)); })
         << true << -1 << "Patient updated successfully" << QByteArray("patientUpdated")
