@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -98,10 +99,10 @@ FirstVersionInfo parseFirstVersionInfo(const QByteArray& header)
     info.folder = values[5];
     info.folder.remove(QLatin1Char(' '));
     info.folder.remove(QLatin1Char('_'));
+    // "inf" and "nan" read as numbers, but no height is infinite: they count as missing.
     bool number = false;
-    info.symphysisFundal = values[6].toDouble(&number);
-    if (!number)
-        info.symphysisFundal = 0.0;
+    const double height = values[6].toDouble(&number);
+    info.symphysisFundal = number && std::isfinite(height) ? height : 0.0;
     info.edd = firstVersionDate(values[7]);
     return info;
 }

@@ -29,7 +29,7 @@ struct FirstVersionInfo
     QDate dateOfBirth;
     QDate sessionDate;
     QDate edd;
-    double symphysisFundal = 0.0;
+    double symphysisFundal = 0.0; ///< cm; 0 when missing or not a finite number
 };
 
 /// Length of the block, from the start of the file.

@@ -67,6 +67,14 @@ void TestFirstVersionMetadata::fieldValues_data()
                                         << QVariant(QDate());
     QTest::newRow("height_not_a_number") << QByteArray("ISFM") << QByteArray("27,5") << "sfh" << QVariant(0.0);
     QTest::newRow("height_empty") << QByteArray("ISFM") << QByteArray("") << "sfh" << QVariant(0.0);
+    QTest::newRow("height_infinite")
+        << QByteArray("ISFM") << QByteArray("inf") << "sfh" << QVariant(0.0);
+    QTest::newRow("height_negative_infinite")
+        << QByteArray("ISFM") << QByteArray("-inf") << "sfh" << QVariant(0.0);
+    QTest::newRow("height_not_a_number_nan")
+        << QByteArray("ISFM") << QByteArray("nan") << "sfh" << QVariant(0.0);
+    QTest::newRow("height_beyond_double")
+        << QByteArray("ISFM") << QByteArray("1e999") << "sfh" << QVariant(0.0);
     QTest::newRow("height_integer") << QByteArray("ISFM") << QByteArray("31") << "sfh" << QVariant(31.0);
     QTest::newRow("latin1_name") << QByteArray("IART") << QByteArray("Ren\xe9 M\xfcller") << "name+surname"
                                  << QVariant(QString::fromUtf8("René|Müller"));
