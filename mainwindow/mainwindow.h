@@ -30,12 +30,14 @@ class PelorianManager;
 class PointsPlot;
 class Prompter;
 class QAbstractButton;
+class QFileInfo;
 class QProcess;
 class QResizeEvent;
 class QShortcut;
 class QSortFilterProxyModel;
 class QState;
 class QStateMachine;
+class QTime;
 class ResultHistoryModel;
 class Ui_MainWindow;
 class WavePlot;
@@ -217,6 +219,12 @@ private slots:
 private:
     /// Province, district and site of an institution text.
     QStringList splitInstitution(const QString& institution) const;
+    /// Imports one first-version recording with its patient, session and result, or nothing
+    /// of them; empty on success, else the line naming the file and why it failed.
+    QString importFirstVersionFile(const QFileInfo& file);
+    /// The patient, session and result rows of the file at `path` stored as `name`; empty on
+    /// success, else the failure line.
+    QString addImportedRows(const QString& path, const QString& name, const QTime& time);
 
     // --- probe panel
 private slots:

@@ -6,6 +6,7 @@
 #include "forms/mainwindowform.h"
 #include "mainwindow/firstversionmetadata.h"
 #include "mainwindow/institution.h"
+#include "mainwindow/privatefolder.h"
 #include "plots/waveplot.h"
 #include "probe/pelorianmanager.h"
 #include "records/databaseexporter.h"
@@ -18,6 +19,8 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 #include <algorithm>
 #include <exception>
@@ -112,7 +115,7 @@ void MainWindow::on_actionAddToDatabase_triggered()
         prompter->information(this, title, tr("No wav files found in input directory!"));
         return;
     }
-    if (!audioFilesDir.exists() && !QDir().mkpath(audioFilesDir.absolutePath())) {
+    if (!makePrivateFolder(audioFilesDir.absolutePath())) {
         qCritical() << "Failed to create directory to save audio files in";
         return;
     }
@@ -137,94 +140,14 @@ void MainWindow::on_actionAddToDatabase_triggered()
         }
         settings.openDirectory = files.at(i).absolutePath();
         if (!QFileInfo::exists(path)) {
-            qInfo().noquote() << "Input file doesnt exist: " + path;
+            report(QStringLiteral("Input file doesnt exist: ") + path);
             continue;
         }
-        currentFile = path;
-        if (!parseMetadata(path)) {
-            report(QStringLiteral("Could not parse file: ") + path);
-            continue;
-        }
-        // The stored row of the same folder keeps its ID number, HPRN number and flag.
-        const QVariantMap stored = database.getPatient(patient.folder);
-        if (!stored.isEmpty()) {
-            patient.id = stored.value(QStringLiteral("id")).toInt();
-            patient.idNumber = stored.value(QStringLiteral("idnumber")).toString();
-            patient.hprn = stored.value(QStringLiteral("hprn")).toString();
-            patient.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
-        }
-        const QString target = audioFilesDir.filePath(
-            recordingFileName(patient, patient.sessionDate, firstVersionTimeText(files.at(i).fileName()),
-                              QStringLiteral("wav")));
-        // A stored recording is never replaced: the file was imported before.
-        if (QFileInfo::exists(target)) {
-            report(QStringLiteral("Already imported: ") + path);
-            continue;
-        }
-        if (!isEmpty(patient)) {
-            if (patient.id == DopplerDatabase::kInvalidId) {
-                const AddResult added = database.addPatient(patient.folder, patient.name, patient.surname,
-                                                            patient.dateOfBirth, patient.idNumber, patient.hprn,
-                                                            patient.prevExam);
-                if (!added.success) {
-                    qInfo().noquote() << "Patient Add Failure: " + path;
-                    continue;
-                }
-                patient.id = added.id;
-            } else if (!database.updatePatient(patient.id, patient.folder, patient.name, patient.surname,
-                                               patient.dateOfBirth, patient.idNumber, patient.hprn, patient.prevExam)
-                            .success) {
-                qInfo().noquote() << "Patient Update Failure: " + path;
-                continue;
-            }
-            const int session = database.getSessionId(patient.id, patient.sessionDate);
-            if (session == DopplerDatabase::kInvalidId) {
-                if (!database.addSession(patient.id, patient.sessionDate, patient.edd, estimationMethodText(patient),
-                                         patient.symphysisFundal)
-                         .success) {
-                    qInfo().noquote() << "Session Add Failed: " + path;
-                    continue;
-                }
-            } else if (!database.updateSession(session, patient.id, patient.sessionDate, patient.edd,
-                                               estimationMethodText(patient), patient.symphysisFundal)
-                            .success) {
-                qInfo().noquote() << "Session Update Failed: " + path;
-                continue;
-            }
-        }
-
-        // Each file is measured on its own: a failure leaves nothing of it, and nothing of the
-        // previous file is stored under its name.
-        customMarkers.clear();
-        currentResult = MeasurementResult();
-        try {
-            currentResult = manager->measureFile(path.toStdString());
-        } catch (const std::exception&) {
-            report(QStringLiteral("Error processing file: ") + path);
-            continue;
-        }
-        if (currentResult.ri <= 0.0f && currentResult.heartRate <= 0.0f) {
-            report(QStringLiteral("Error processing file: ") + path);
-            continue;
-        }
-        qInfo().noquote() << "Saving audio to file:" + target;
-        // The newest window of the file just measured, which a short file may not fill.
-        const unsigned batches = unsigned(manager->getFileEnvelopes().at(0).size());
-        const unsigned window = wavePlot->getNumSamplesDisplayed();
-        const unsigned offset = batches > window ? batches - window : 0;
-        if (!manager->saveRecording(target.toStdString(), offset, window, patient)) {
-            qInfo().noquote() << "Failed to save audio file: " + path;
-            continue;
-        }
-        const AddResult row = database.addResult(
-            database.getSessionId(patient.id, patient.sessionDate), QFileInfo(target).fileName(),
-            firstVersionTime(files.at(i).fileName()), currentResult.ri, currentResult.pi, currentResult.sdRatio,
-            currentResult.heartRate, ui->note_edit->text(), currentResult.outcome, settings.operatorName,
-            settings.institution, QStringLiteral("?v1.0"), QStringLiteral("Orig_Pelorian_2.1.3.62"), 4.0, 0.0);
-        if (row.success)
+        const QString failure = importFirstVersionFile(files.at(i));
+        if (failure.isEmpty())
             ++imported;
         else
-            qInfo().noquote() << "Result Add Failed: " + row.message + QLatin1Char(' ') + path;
+            report(failure);
     }
     progress.setValue(files.size());
     progress.setLabelText(progress.labelText() + QStringLiteral("\n\n Import completed."));
@@ -233,4 +156,111 @@ void MainWindow::on_actionAddToDatabase_triggered()
                           QStringLiteral("Successfully processed %1 files.\nImport complete.").arg(imported));
     closeFile();
     resetResultsPanel();
+}
+
+QString MainWindow::importFirstVersionFile(const QFileInfo& file)
+{
+    const QString path = file.filePath();
+    currentFile = path;
+    // Without a folder number the file names no patient, and must not join or change one.
+    if (!parseMetadata(path) || patient.folder.isEmpty())
+        return QStringLiteral("Could not parse file: ") + path;
+    if (!patient.sessionDate.isValid())
+        return QStringLiteral("Invalid session date: ") + path;
+    // The stored row of the same folder keeps its ID number, HPRN number and flag.
+    const QVariantMap stored = database.getPatient(patient.folder);
+    if (!stored.isEmpty()) {
+        patient.id = stored.value(QStringLiteral("id")).toInt();
+        patient.idNumber = stored.value(QStringLiteral("idnumber")).toString();
+        patient.hprn = stored.value(QStringLiteral("hprn")).toString();
+        patient.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
+    }
+    const QString name = recordingFileName(
+        patient, patient.sessionDate, firstVersionTimeText(file.fileName()), QStringLiteral("wav"));
+    const QString target = audioFilesDir.filePath(name);
+    // Imported means a row holds the recording. A stored recording is never replaced; a WAV
+    // without a row is what a failed import left, and this import takes it over.
+    if (!database.getResult(name).isEmpty())
+        return QStringLiteral("Already imported: ") + path;
+
+    // Each file is measured on its own: a failure leaves nothing of it, and nothing of the
+    // previous file is stored under its name.
+    customMarkers.clear();
+    currentResult = MeasurementResult();
+    try {
+        currentResult = manager->measureFile(path.toStdString());
+    } catch (const std::exception&) {
+        return QStringLiteral("Error processing file: ") + path;
+    }
+    if (currentResult.ri <= 0.0f && currentResult.heartRate <= 0.0f)
+        return QStringLiteral("Error processing file: ") + path;
+
+    qInfo().noquote() << "Saving audio to file:" + target;
+    // The section the indices were measured on: the file's newest batches, as many as the
+    // envelopes hold (a long file keeps more raw batches than envelope values).
+    const unsigned measured = unsigned(manager->getFileEnvelopes().at(0).size());
+    const unsigned kept = manager->savableBatches();
+    if (measured == 0 || measured > kept
+        || !manager->saveRecording(target.toStdString(), kept - measured, measured, patient))
+        return QStringLiteral("Failed to save audio file: ") + path;
+
+    // The rows go in one transaction, so that a refusal leaves no patient without a session
+    // and no session without its result; the recording written for them goes with them.
+    QSqlDatabase connection = database.database();
+    const bool began = connection.transaction();
+    QString failure = began ? addImportedRows(path, name, firstVersionTime(file.fileName()))
+                            : QString();
+    if (failure.isEmpty() && !(began && connection.commit()))
+        failure = QStringLiteral("Result Add Failed: ") + connection.lastError().text()
+            + QLatin1Char(' ') + path;
+    if (!failure.isEmpty()) {
+        if (began)
+            connection.rollback();
+        QFile::remove(target);
+        // The history may have reloaded inside the transaction.
+        refreshTableView();
+    }
+    return failure;
+}
+
+QString MainWindow::addImportedRows(const QString& path, const QString& name, const QTime& time)
+{
+    const QLatin1Char separator(' ');
+    if (patient.id == DopplerDatabase::kInvalidId) {
+        const AddResult added = database.addPatient(patient.folder, patient.name, patient.surname,
+                                                    patient.dateOfBirth, patient.idNumber,
+                                                    patient.hprn, patient.prevExam);
+        if (!added.success)
+            return QStringLiteral("Patient Add Failure: ") + added.message + separator + path;
+        patient.id = added.id;
+    } else {
+        const UpdateResult updated = database.updatePatient(
+            patient.id, patient.folder, patient.name, patient.surname, patient.dateOfBirth,
+            patient.idNumber, patient.hprn, patient.prevExam);
+        if (!updated.success)
+            return QStringLiteral("Patient Update Failure: ") + updated.message + separator + path;
+    }
+    int session = database.getSessionId(patient.id, patient.sessionDate);
+    if (session == DopplerDatabase::kInvalidId) {
+        const AddResult added = database.addSession(patient.id, patient.sessionDate, patient.edd,
+                                                    estimationMethodText(patient),
+                                                    patient.symphysisFundal);
+        if (!added.success)
+            return QStringLiteral("Session Add Failed: ") + added.message + separator + path;
+        session = added.id;
+    } else {
+        const UpdateResult updated = database.updateSession(
+            session, patient.id, patient.sessionDate, patient.edd, estimationMethodText(patient),
+            patient.symphysisFundal);
+        if (!updated.success)
+            return QStringLiteral("Session Update Failed: ") + updated.message + separator + path;
+    }
+    const AddResult row = database.addResult(
+        session, name, time, double(currentResult.ri), double(currentResult.pi),
+        double(currentResult.sdRatio), double(currentResult.heartRate), ui->note_edit->text(),
+        currentResult.outcome, settings.operatorName, settings.institution, QStringLiteral("?v1.0"),
+        QStringLiteral("Orig_Pelorian_2.1.3.62"), 4.0, 0.0);
+    if (!row.success)
+        return QStringLiteral("Result Add Failed: ") + row.message + separator + path;
+    return QString();
 }

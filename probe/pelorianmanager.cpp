@@ -1074,6 +1074,11 @@ bool PelorianManager::saveRecording(const std::string& path, unsigned offset, un
     return true;
 }
 
+unsigned PelorianManager::savableBatches() const
+{
+    return rawSamplesI.size();
+}
+
 void PelorianManager::play(std::string path)
 {
     auto file = std::make_unique<AudioFile>(path);

@@ -139,6 +139,9 @@ public:
     /// have set apart from the manager's current rate.
     bool saveRecording(const std::string& path, unsigned offset, unsigned count,
                        PatientDetails patient);
+    /// The batches saveRecording can take from, the newest last; after a file analysis the
+    /// file's newest batches, of which the file envelopes hold the last.
+    unsigned savableBatches() const;
     void play(std::string path);
     bool processFile(const std::string& path);
 

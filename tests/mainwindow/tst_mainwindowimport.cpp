@@ -1,5 +1,6 @@
 #include "mainwindow/firstversionmetadata.h"
 #include "probe/audiofile.h"
+#include "probe/pelorianmanager.h"
 #include "tests/mainwindow/firstversionfile.h"
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/windowfixture.h"
@@ -7,6 +8,10 @@
 #include <QCryptographicHash>
 #include <QProgressDialog>
 #include <QSqlQuery>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstddef>
 
 using namespace recordingfixture;
 
@@ -38,7 +43,95 @@ QStringList column(const QString& table, const QString& name)
     return values;
 }
 
+// One stretch of a test recording: flow at a heart rate and diastolic shift, or silence
+// (heart rate 0).
+struct Stretch {
+    double seconds;
+    double heartRateBpm;
+    double diastolicHz;
+};
+using Stretches = QVector<Stretch>;
+
+using Channels = std::vector<std::vector<int16_t>>;
+
+// The two channels of the stretches one after the other at 32000 Hz.
+Channels joinedStretches(const Stretches& stretches)
+{
+    Channels channels(2);
+    for (const Stretch& stretch : stretches) {
+        DopplerSignal::Settings settings;
+        settings.sampleRateHz = 32000.0;
+        settings.heartRateBpm = qMax(stretch.heartRateBpm, 1.0);
+        settings.diastolicHz = stretch.diastolicHz;
+        DopplerSignal signal(settings);
+        const auto frames = std::size_t(stretch.seconds * settings.sampleRateHz);
+        for (std::size_t n = 0; n < frames; ++n) {
+            int16_t i = 0;
+            int16_t q = 0;
+            if (stretch.heartRateBpm > 0.0)
+                signal.next(i, q);
+            channels[0].push_back(i);
+            channels[1].push_back(q);
+        }
+    }
+    return channels;
+}
+
+// A first-version recording of those channels.
+QByteArray firstVersionOf(const Channels& channels, const QMap<QByteArray, QByteArray>& values)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.wav"));
+    if (!AudioFile::writeWav(path.toStdString(), channels, 32000, std::string(), std::string(),
+                             std::string()))
+        return QByteArray();
+    QFile plain(path);
+    return plain.open(QIODevice::ReadOnly) ? firstversion::withBlock(plain.readAll(), values)
+                                           : QByteArray();
+}
+
+// The samples of a stored 16-bit two-channel WAV, read from its data chunk byte by byte, so
+// that the length is the file's own and not what a reader pads.
+Channels storedSamples(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    for (int at = 12; at + 8 <= bytes.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (bytes.mid(at, 4) == "data") {
+            const QByteArray data = bytes.mid(at + 8, int(size));
+            Channels channels(2);
+            for (int n = 0; n + 4 <= data.size(); n += 4) {
+                channels[0].push_back(qFromLittleEndian<qint16>(data.constData() + n));
+                channels[1].push_back(qFromLittleEndian<qint16>(data.constData() + n + 2));
+            }
+            return channels;
+        }
+        at += 8 + int(size) + int(size % 2);
+    }
+    return {};
+}
+
+// The newest `frames` frames of the channels.
+Channels tail(const Channels& channels, std::size_t frames)
+{
+    Channels last;
+    for (const auto& channel : channels)
+        last.emplace_back(channel.end() - std::ptrdiff_t(std::min(frames, channel.size())),
+                          channel.end());
+    return last;
+}
+
+int rowCount(const QString& table)
+{
+    return column(table, QStringLiteral("id")).size();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Stretches)
 
 class TestMainWindowImport : public QObject
 {
@@ -51,10 +144,29 @@ private slots:
     void importingAgainAddsAndReplacesNothing();
     void directoryProblems_data();
     void directoryProblems();
+    void storesTheMeasuredSection_data();
+    void storesTheMeasuredSection();
+    void refusesFilesWithoutFolder_data();
+    void refusesFilesWithoutFolder();
+    void failedResultCanBeImportedAgain_data();
+    void failedResultCanBeImportedAgain();
+    void refusedFileStoresNothing_data();
+    void refusedFileStoresNothing();
+    void heightMustBeFinite_data();
+    void heightMustBeFinite();
 
 private:
     // Runs the import of `input`, keeping the progress dialog's label as the final box saw it.
     void runImport(const QString& input);
+    // The final box's count.
+    void expectImported(int files);
+    // The stored recording is the newest four seconds (500 batches of 256 frames) of `source`,
+    // as it was recorded, in either channel order.
+    void expectStoredSection(const QString& name, const Channels& source);
+    // Nothing of any file is stored: no session, result or recording, and the patients as
+    // `patients`.
+    void expectNothingStored(const QStringList& patients);
+    static QStringList patientRows();
 
     std::unique_ptr<WindowFixture> f;
     QTemporaryDir input;
@@ -84,6 +196,41 @@ void TestMainWindowImport::runImport(const QString& directory)
 {
     f->prompter.paths.push_back(directory);
     QVERIFY(f->call("on_actionAddToDatabase_triggered"));
+}
+
+void TestMainWindowImport::expectImported(int files)
+{
+    QCOMPARE(f->prompter.asked().last(),
+             QStringLiteral(
+                 "Pelorian v1.0 file import|Successfully processed %1 files.\nImport complete.")
+                 .arg(files));
+}
+
+void TestMainWindowImport::expectStoredSection(const QString& name, const Channels& source)
+{
+    QCOMPARE(column("result", "filename"), QStringList{name});
+    const Channels stored = storedSamples(WindowFixture::audioFilesDir() + "/" + name);
+    QCOMPARE(stored.size(), std::size_t(2));
+    QCOMPARE(stored.at(0).size(), std::size_t(500 * 256));
+    const Channels newest = tail(source, 500 * 256);
+    QVERIFY((stored == newest || stored == Channels{newest.at(1), newest.at(0)}));
+}
+
+void TestMainWindowImport::expectNothingStored(const QStringList& patients)
+{
+    QCOMPARE(patientRows(), patients);
+    QCOMPARE(rowCount("session"), 0);
+    QCOMPARE(rowCount("result"), 0);
+    QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+QStringList TestMainWindowImport::patientRows()
+{
+    return column("patient",
+                  "id || '|' || ifnull(folder, '') || '|' || ifnull(name, '') || '|' || "
+                  "ifnull(surname, '') || '|' || ifnull(date_of_birth, '') || '|' || "
+                  "ifnull(idnumber, '') || '|' || ifnull(hprn, '') || '|' || ifnull(prevexam, '')");
 }
 
 void TestMainWindowImport::importsEachFileOnItsOwn()
@@ -123,13 +270,14 @@ void TestMainWindowImport::importsEachFileOnItsOwn()
     QStringList folders = column("patient", "folder");
     QCOMPARE(folders.takeFirst(), QStringLiteral("AB1234"));
     folders.sort();
-    QCOMPARE(folders, QStringList({"CD5678", "EF9", "GH1"}));
-    QCOMPARE(column("patient", "idnumber"), QStringList({"8001015009087", "", "", ""}));
-    QCOMPARE(column("patient", "hprn"), QStringList({"H1", "", "", ""}));
-    QCOMPARE(column("patient", "prevexam"), QStringList({"1", "0", "0", "0"}));
+    // The silent file that could not be measured left no patient behind.
+    QCOMPARE(folders, QStringList({"CD5678", "EF9"}));
+    QCOMPARE(column("patient", "idnumber"), QStringList({"8001015009087", "", ""}));
+    QCOMPARE(column("patient", "hprn"), QStringList({"H1", "", ""}));
+    QCOMPARE(column("patient", "prevexam"), QStringList({"1", "0", "0"}));
     QCOMPARE(column("patient", "name").first(), QStringLiteral("Jane"));
     QCOMPARE(column("patient", "surname").first(), QStringLiteral("Doe"));
-    QCOMPARE(column("session", "estimation_method"), QStringList({"N/A", "N/A", "N/A", "N/A"}));
+    QCOMPARE(column("session", "estimation_method"), QStringList({"N/A", "N/A", "N/A"}));
     QStringList times = column("result", "time");
     times.sort();
     QCOMPARE(times, QStringList({"", "09:30:15", "09:45:00", "10:15:00"}));
@@ -194,6 +342,201 @@ void TestMainWindowImport::directoryProblems()
     runImport(choice == "<input>" ? input.path() : choice);
     QCOMPARE(f->prompter.asked(), asked);
     QVERIFY(!QFileInfo::exists(WindowFixture::audioFilesDir()));
+}
+
+void TestMainWindowImport::storesTheMeasuredSection_data()
+{
+    QTest::addColumn<Stretches>("stretches");
+    QTest::addColumn<double>("newestRi"); // of the flow in the newest four seconds; 0: none there
+    QTest::newRow("6s_silence_then_flow") << Stretches{{2, 0, 0}, {4, 150, 600}} << 0.5;
+    QTest::newRow("6s_fast_flow_then_slow") << Stretches{{2, 150, 600}, {4, 110, 240}} << 0.8;
+    QTest::newRow("10s_silence_then_flow") << Stretches{{5, 0, 0}, {5, 140, 480}} << 0.6;
+    QTest::newRow("10s_slow_flow_then_fast") << Stretches{{5, 110, 240}, {5, 150, 600}} << 0.5;
+    QTest::newRow("60s_slow_flow_then_fast") << Stretches{{52, 110, 240}, {8, 150, 600}} << 0.5;
+    QTest::newRow("60s_flow_then_silence") << Stretches{{55, 150, 600}, {5, 0, 0}} << 0.0;
+}
+
+void TestMainWindowImport::storesTheMeasuredSection()
+{
+    QFETCH(Stretches, stretches);
+    QFETCH(double, newestRi);
+    const Channels source = joinedStretches(stretches);
+    const QString file = input.path() + "/AB1234_093015.wav";
+    QVERIFY(writeFile(file, firstVersionOf(source, firstversion::completeValues())));
+
+    runImport(input.path());
+
+    // The import made the recordings folder, for its owner only.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(WindowFixture::audioFilesDir()) & others, QFile::Permissions());
+    if (newestRi == 0.0) {
+        // Measured on silence: nothing is stored, not even the patient.
+        expectImported(0);
+        QVERIFY(progressLabel.contains("Error processing file: " + file));
+        expectNothingStored({});
+        return;
+    }
+    expectImported(1);
+    expectStoredSection(QStringLiteral("AB1234_20190312_093015.wav"), source);
+    const double ri = column("result", "resistance_index").value(0).toDouble();
+    const double heartRate = column("result", "heart_rate").value(0).toDouble();
+    QVERIFY2(qAbs(ri - newestRi) < 0.1, qPrintable(QString::number(ri)));
+    // The stored recording, measured again, gives the stored indices.
+    auto* manager = f->window->findChild<PelorianManager*>();
+    QVERIFY(manager);
+    const MeasurementResult again = manager->measureFile(
+        (WindowFixture::audioFilesDir() + "/AB1234_20190312_093015.wav").toStdString());
+    QVERIFY2(qAbs(double(again.ri) - ri) < 0.03,
+             qPrintable(QStringLiteral("%1 %2").arg(again.ri).arg(ri)));
+    QVERIFY2(qAbs(double(again.heartRate) - heartRate) < 3.0,
+             qPrintable(QStringLiteral("%1 %2").arg(again.heartRate).arg(heartRate)));
+}
+
+void TestMainWindowImport::refusesFilesWithoutFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("underscore") << QByteArray("_");
+    QTest::newRow("blanks") << QByteArray("   ");
+    QTest::newRow("blanks_and_underscores") << QByteArray(" _ _ ");
+}
+
+void TestMainWindowImport::refusesFilesWithoutFolder()
+{
+    // Two women without folder numbers, and a patient without one that an older database holds:
+    // none of them joins or changes another.
+    QFETCH(QByteArray, folder);
+    QSqlQuery seed(QSqlDatabase::database());
+    QVERIFY(seed.exec("INSERT INTO patient (folder, name, surname, idnumber, hprn, prevexam) "
+                      "VALUES ('', 'Old', 'Name', '8001015009087', 'H1', 1)"));
+    const QStringList before = patientRows();
+    const QString dir = input.path();
+    QVERIFY(writeFile(dir + "/first_093015.wav",
+                      firstVersionRecording(patientValues(folder, "Jane Doe"))));
+    QVERIFY(writeFile(dir + "/second_101500.wav",
+                      firstVersionRecording(patientValues(folder, "Mary Major"))));
+
+    runImport(dir);
+
+    expectImported(0);
+    QVERIFY(progressLabel.contains("Could not parse file: " + dir + "/first_093015.wav"));
+    QVERIFY(progressLabel.contains("Could not parse file: " + dir + "/second_101500.wav"));
+    expectNothingStored(before);
+}
+
+void TestMainWindowImport::failedResultCanBeImportedAgain_data()
+{
+    QTest::addColumn<bool>("storedPatient");
+    QTest::addColumn<bool>("leftover"); // a WAV without a row, left by an earlier failed import
+    QTest::newRow("new_patient") << false << false;
+    QTest::newRow("stored_patient") << true << false;
+    QTest::newRow("recording_left_without_row") << false << true;
+}
+
+void TestMainWindowImport::failedResultCanBeImportedAgain()
+{
+    QFETCH(bool, storedPatient);
+    QFETCH(bool, leftover);
+    QSqlQuery sql(QSqlDatabase::database());
+    if (storedPatient)
+        QVERIFY(sql.exec("INSERT INTO patient (folder, name, surname, idnumber, hprn, prevexam) "
+                         "VALUES ('AB1234', 'Old', 'Name', '8001015009087', 'H1', 1)"));
+    const QString name = QStringLiteral("AB1234_20190312_093015.wav");
+    if (leftover) {
+        QVERIFY(QDir().mkpath(WindowFixture::audioFilesDir()));
+        QVERIFY(writeFile(WindowFixture::audioFilesDir() + "/" + name, "half a recording"));
+    }
+    const QStringList before = patientRows();
+    const Channels source = joinedStretches({{6, 140, 480}});
+    const QString file = input.path() + "/AB1234_093015.wav";
+    QVERIFY(writeFile(file, firstVersionOf(source, firstversion::completeValues())));
+    // The database refuses the result row as a full disk would.
+    QVERIFY(sql.exec("CREATE TRIGGER refuse_result BEFORE INSERT ON result "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+
+    runImport(input.path());
+
+    expectImported(0);
+    QVERIFY2(progressLabel.contains("Result Add Failed: ")
+                 && progressLabel.contains("database or disk is full")
+                 && progressLabel.contains(file),
+             qPrintable(progressLabel));
+    expectNothingStored(before);
+
+    QVERIFY(sql.exec("DROP TRIGGER refuse_result"));
+    runImport(input.path());
+
+    expectImported(1);
+    expectStoredSection(name, source);
+    QStringList patients = patientRows();
+    QCOMPARE(patients.size(), 1);
+    QCOMPARE(patients.first().section('|', 1),
+             storedPatient ? QStringLiteral("AB1234|Jane|Doe|1990-07-05|8001015009087|H1|1")
+                           : QStringLiteral("AB1234|Jane|Doe|1990-07-05|||0"));
+    QCOMPARE(
+        column("session", "date || '|' || expected_date_of_delivery || '|' || symphysis_fundal"),
+        QStringList{"2019-03-12|2019-06-20|27.5"});
+}
+
+void TestMainWindowImport::refusedFileStoresNothing_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("impossible_session_date") << QByteArray("ICRD") << QByteArray("31/02/2019 09:30")
+                                             << QStringLiteral("Invalid session date: ");
+    QTest::newRow("folder_of_300_characters") << QByteArray("IREC") << QByteArray(300, 'A')
+                                              << QStringLiteral("Failed to save audio file: ");
+}
+
+void TestMainWindowImport::refusedFileStoresNothing()
+{
+    // The stored patient of the folder is neither renamed nor given a session.
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, line);
+    QSqlQuery seed(QSqlDatabase::database());
+    QVERIFY(seed.exec("INSERT INTO patient (folder, name, surname, idnumber, hprn, prevexam) "
+                      "VALUES ('AB1234', 'Old', 'Name', '8001015009087', 'H1', 1)"));
+    const QStringList before = patientRows();
+    auto values = firstversion::completeValues();
+    values[id] = value;
+    const QString file = input.path() + "/AB1234_093015.wav";
+    QVERIFY(writeFile(file, firstVersionRecording(values)));
+
+    runImport(input.path());
+
+    expectImported(0);
+    QVERIFY2(progressLabel.contains(line + file), qPrintable(progressLabel));
+    expectNothingStored(before);
+}
+
+void TestMainWindowImport::heightMustBeFinite_data()
+{
+    QTest::addColumn<QByteArray>("height");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("infinite") << QByteArray("inf") << QStringLiteral("real|0.0");
+    QTest::newRow("negative_infinite") << QByteArray("-inf") << QStringLiteral("real|0.0");
+    QTest::newRow("not_a_number") << QByteArray("nan") << QStringLiteral("real|0.0");
+    QTest::newRow("number") << QByteArray("31.5") << QStringLiteral("real|31.5");
+}
+
+void TestMainWindowImport::heightMustBeFinite()
+{
+    QFETCH(QByteArray, height);
+    QFETCH(QString, stored);
+    auto values = firstversion::completeValues();
+    values["ISFM"] = height;
+    const Channels source = joinedStretches({{6, 140, 480}});
+    QVERIFY(writeFile(input.path() + "/AB1234_093015.wav", firstVersionOf(source, values)));
+
+    runImport(input.path());
+
+    expectImported(1);
+    QCOMPARE(column("session", "typeof(symphysis_fundal) || '|' || symphysis_fundal"),
+             QStringList{stored});
+    expectStoredSection(QStringLiteral("AB1234_20190312_093015.wav"), source);
 }
 
 QTEST_MAIN(TestMainWindowImport)
