@@ -48,8 +48,9 @@ QVariantMap KestruneDatabase::getSessionsHistory(int sessionId)
 AddResult KestruneDatabase::addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,
                                        int gender, int race)
 {
-    // A row without a folder number could never be found again: refuse it before inserting.
-    if (folder.isNull())
+    // A row without a folder number could never be found again, and a later patient without
+    // one would take it over: refuse it before inserting.
+    if (folder.isEmpty())
         return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
     const auto outcome = writer::run(
         db(),

@@ -18,6 +18,7 @@ public:
     QVariantMap getHistory(int id);
     QVariantMap getSessionsHistory(int sessionId);
 
+    /// Refuses a null or empty folder: such a row could never be found again by its folder.
     AddResult addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,
                          int gender, int race);
     UpdateResult updatePatient(int id, QString folder, QString name, QString surname,

@@ -92,6 +92,10 @@ void tst_KestruneDatabase::writers_data()
         << WriterCall([=](KestruneDatabase& db) { return answer(db.addPatient("K001", "Other", "Person", QDate(), 1, 1)); })
         << false << 0 << "Patient with same folder name already exists" << none
         << "SELECT count(*) FROM patient" << QVariant(1);
+    QTest::newRow("addPatient_empty_folder_refused")
+        << WriterCall([=](KestruneDatabase& db) { return answer(db.addPatient("", "No", "Folder", QDate(), 1, 1)); })
+        << false << 0 << "Failed to retrieve ID of patient after adding" << none
+        << "SELECT count(*) FROM patient" << QVariant(1);
     QTest::newRow("updatePatient")
         << WriterCall([=](KestruneDatabase& db) { return answer(db.updatePatient(1, "K001", "Sipho", "Dlamini", QDate(1975, 1, 2), 1, 4)); })
         << true << -1 << "Patient updated successfully" << QByteArray("patientUpdated")
