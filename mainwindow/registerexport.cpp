@@ -200,8 +200,7 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file)
     // envelopes hold (a long file keeps more raw batches than envelope values).
     const unsigned measured = unsigned(manager->getFileEnvelopes().at(0).size());
     const unsigned kept = manager->savableBatches();
-    if (measured == 0 || measured > kept
-        || !manager->saveRecording(target.toStdString(), kept - measured, measured, patient))
+    if (!manager->saveRecording(target.toStdString(), kept - measured, measured, patient))
         return QStringLiteral("Failed to save audio file: ") + path;
 
     // The rows go in one transaction, so that a refusal leaves no patient without a session

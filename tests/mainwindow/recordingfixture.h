@@ -20,6 +20,18 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+/// A plain WAV's bytes at 32000 Hz holding the two channels.
+inline QByteArray wavBytes(const std::vector<std::vector<int16_t>>& channels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.wav"));
+    if (!AudioFile::writeWav(path.toStdString(), channels, 32000, std::string(), std::string(),
+                             std::string()))
+        return QByteArray();
+    QFile plain(path);
+    return plain.open(QIODevice::ReadOnly) ? plain.readAll() : QByteArray();
+}
+
 /// A plain WAV's bytes: `seconds` of flow, or of silence when `flow` is false.
 inline QByteArray dopplerWav(double seconds = 6.0, bool flow = true)
 {
@@ -30,12 +42,7 @@ inline QByteArray dopplerWav(double seconds = 6.0, bool flow = true)
     std::vector<std::vector<int16_t>> channels(2, std::vector<int16_t>(frames, 0));
     for (std::size_t n = 0; flow && n < frames; ++n)
         signal.next(channels[0][n], channels[1][n]);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plain.wav"));
-    if (!AudioFile::writeWav(path.toStdString(), channels, 32000, std::string(), std::string(), std::string()))
-        return QByteArray();
-    QFile plain(path);
-    return plain.open(QIODevice::ReadOnly) ? plain.readAll() : QByteArray();
+    return wavBytes(channels);
 }
 
 /// A first-version recording with the INFO block of `values`.

@@ -80,14 +80,7 @@ Channels joinedStretches(const Stretches& stretches)
 // A first-version recording of those channels.
 QByteArray firstVersionOf(const Channels& channels, const QMap<QByteArray, QByteArray>& values)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plain.wav"));
-    if (!AudioFile::writeWav(path.toStdString(), channels, 32000, std::string(), std::string(),
-                             std::string()))
-        return QByteArray();
-    QFile plain(path);
-    return plain.open(QIODevice::ReadOnly) ? firstversion::withBlock(plain.readAll(), values)
-                                           : QByteArray();
+    return firstversion::withBlock(wavBytes(channels), values);
 }
 
 // The samples of a stored 16-bit two-channel WAV, read from its data chunk byte by byte, so
