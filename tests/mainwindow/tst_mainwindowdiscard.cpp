@@ -133,7 +133,7 @@ private slots:
             QVERIFY(recordingfixture::writeFile(path + "/V1A_090000.wav",
                                                 recordingfixture::firstVersionRecording(firstversion::completeValues())));
         }
-        QVERIFY(fixture->record(2.0));
+        QVERIFY(fixture->record(1.0));
         fixture->press("btnGotoBest");
         const RecordingView before = view();
         QCOMPARE(before.state, QString("PostRecording"));
@@ -195,7 +195,7 @@ private slots:
     void savedRecordingGoesWithoutAQuestion()
     {
         QVERIFY(fixture->choosePatient("DC 3"));
-        QVERIFY(fixture->record(2.0));
+        QVERIFY(fixture->record(1.0));
         QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
         QCOMPARE(fixture->state(), QString("Results"));
         fixture->prompter.calls.clear();
@@ -212,7 +212,7 @@ private slots:
     void newPatientKeepsAnUnsavedRecording()
     {
         QVERIFY(fixture->choosePatient("DC 4"));
-        QVERIFY(fixture->record(2.0));
+        QVERIFY(fixture->record(1.0));
         fixture->press("btnGotoBest");
         const RecordingView before = view();
         // The dialog holds the current patient and session; both stages accepted as they are.
