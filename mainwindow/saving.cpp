@@ -125,8 +125,8 @@ void MainWindow::writeResult(int id, const MeasurementResult& result, const QStr
 void MainWindow::reportUpdateFailure(const QString& message, const QString& file)
 {
     prompter->critical(this, QStringLiteral("Result Update Failed"),
-                       QStringLiteral("Failed to update result in database:\n") + message + QStringLiteral("\n")
-                           + file);
+                       QStringLiteral("Failed to update result in database:\n") + message
+                           + QStringLiteral("\n") + file);
 }
 
 ManagementRecommendation MainWindow::classifyResult(float ri, float gestationalAge) const
@@ -149,7 +149,8 @@ void MainWindow::on_btn_outcome_clicked()
 {
     // The row is read again: a reset of the results panel empties `storedResult`, not the row.
     const QVariantMap row = storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
-    OutcomeDialog dialog(this, row.isEmpty() ? storedResult.outcome : row.value(QStringLiteral("outcome")).toInt());
+    OutcomeDialog dialog(
+        this, row.isEmpty() ? storedResult.outcome : row.value(QStringLiteral("outcome")).toInt());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int outcome = dialog.getOutcome();
@@ -157,8 +158,10 @@ void MainWindow::on_btn_outcome_clicked()
         // Only the outcome changes: the row's own indices and note are written back unchanged.
         const UpdateResult updated = database.updateResult(
             storedResultId, row.value(QStringLiteral("resistance_index")).toDouble(),
-            row.value(QStringLiteral("pulsatility_index")).toDouble(), row.value(QStringLiteral("sd_ratio")).toDouble(),
-            row.value(QStringLiteral("heart_rate")).toDouble(), row.value(QStringLiteral("note")).toString(), outcome);
+            row.value(QStringLiteral("pulsatility_index")).toDouble(),
+            row.value(QStringLiteral("sd_ratio")).toDouble(),
+            row.value(QStringLiteral("heart_rate")).toDouble(),
+            row.value(QStringLiteral("note")).toString(), outcome);
         if (!updated.success) {
             reportUpdateFailure(updated.message, currentFile);
             return;

@@ -37,8 +37,8 @@ struct RecordingView {
 
     bool operator==(const RecordingView& other) const
     {
-        return state == other.state && batches == other.batches && envelope == other.envelope && ri == other.ri
-            && folder == other.folder;
+        return state == other.state && batches == other.batches && envelope == other.envelope
+            && ri == other.ri && folder == other.folder;
     }
 };
 
@@ -57,7 +57,8 @@ class TestMainWindowDiscard : public QObject
     {
         return {fixture->state(), fixture->recordedBatches(),
                 fixture->window->findChild<WavePlot*>()->buffer(ChannelI),
-                fixture->widget<QLabel>("lblRiValue")->text(), fixture->widget<QLabel>("lblFolderValue")->text()};
+                fixture->widget<QLabel>("lblRiValue")->text(),
+                fixture->widget<QLabel>("lblFolderValue")->text()};
     }
 
     // A stored result of the current patient with its recording in the recordings folder.
@@ -65,7 +66,8 @@ class TestMainWindowDiscard : public QObject
     {
         QDir().mkpath(WindowFixture::audioFilesDir());
         const QString name = QStringLiteral("DC_1_stored.wav");
-        if (!recordingfixture::writeFile(WindowFixture::audioFilesDir() + "/" + name, recordingfixture::dopplerWav(5.0)))
+        if (!recordingfixture::writeFile(WindowFixture::audioFilesDir() + "/" + name,
+                                         recordingfixture::dopplerWav(5.0)))
             return {};
         QSqlQuery insert(QSqlDatabase::database());
         insert.prepare("INSERT INTO result (session_id, filename, time, resistance_index, outcome) "
@@ -87,11 +89,13 @@ class TestMainWindowDiscard : public QObject
             fixture->press("btnPlay");
         } else if (action == "history_row") {
             auto* table = fixture->widget<QTableView>("tableView");
-            QVERIFY(fixture->call("on_tableView_activated", Q_ARG(QModelIndex, table->model()->index(0, 3))));
+            QVERIFY(fixture->call("on_tableView_activated",
+                                  Q_ARG(QModelIndex, table->model()->index(0, 3))));
         } else if (action == "history_menu") {
             auto* table = fixture->widget<QTableView>("tableView");
-            QVERIFY(fixture->call("on_tableView_customContextMenuRequested",
-                                  Q_ARG(QPoint, table->visualRect(table->model()->index(0, 3)).center())));
+            QVERIFY(fixture->call(
+                "on_tableView_customContextMenuRequested",
+                Q_ARG(QPoint, table->visualRect(table->model()->index(0, 3)).center())));
         } else if (action == "import") {
             QVERIFY(fixture->call("on_actionAddToDatabase_triggered"));
         } else if (action == "close") {
@@ -113,7 +117,8 @@ private slots:
     void asksBeforeDroppingAnUnsavedRecording_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action : {"open", "play_file", "history_row", "history_menu", "import", "close", "exit"})
+        for (const char* action :
+             {"open", "play_file", "history_row", "history_menu", "import", "close", "exit"})
             QTest::newRow(action) << QString(action);
     }
 
@@ -130,8 +135,9 @@ private slots:
         if (action == "import") {
             path = files.filePath("import");
             QVERIFY(QDir().mkpath(path));
-            QVERIFY(recordingfixture::writeFile(path + "/V1A_090000.wav",
-                                                recordingfixture::firstVersionRecording(firstversion::completeValues())));
+            QVERIFY(recordingfixture::writeFile(
+                path + "/V1A_090000.wav",
+                recordingfixture::firstVersionRecording(firstversion::completeValues())));
         }
         QVERIFY(fixture->record(1.0));
         fixture->press("btnGotoBest");
@@ -171,8 +177,10 @@ private slots:
             QCOMPARE(fixture->widget<QLabel>("lblFileName")->text(), stored);
         } else if (action == "import") {
             QCOMPARE(resultCount(), rows + 1);
-            QCOMPARE(fixture->prompter.asked().last(),
-                     QString("Pelorian v1.0 file import|Successfully processed 1 files.\nImport complete."));
+            QCOMPARE(
+                fixture->prompter.asked().last(),
+                QString(
+                    "Pelorian v1.0 file import|Successfully processed 1 files.\nImport complete."));
         } else {
             QVERIFY(!fixture->window->isVisible());
         }

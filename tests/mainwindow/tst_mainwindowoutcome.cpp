@@ -96,7 +96,9 @@ class TestMainWindowOutcome : public QObject
                 return;
             }
             combo->setCurrentIndex(choose);
-            dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
+            dialog->findChild<QDialogButtonBox*>("buttonBox")
+                ->button(QDialogButtonBox::Save)
+                ->click();
         });
         fixture->press("btn_outcome");
         QCOMPARE(answer.answered, 1);
@@ -106,7 +108,8 @@ class TestMainWindowOutcome : public QObject
     void reopenFromHistory()
     {
         auto* table = fixture->widget<QTableView>("tableView");
-        QVERIFY(fixture->call("on_tableView_activated", Q_ARG(QModelIndex, table->model()->index(0, 3))));
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(0, 3))));
         QCOMPARE(fixture->state(), QString("Results"));
     }
 
@@ -128,7 +131,8 @@ private slots:
         fixture->settings.insert("Printer", "Not Installed");
         QVERIFY(fixture->start());
         // The probe's serial number comes with its first status record.
-        QTRY_COMPARE(fixture->manager()->probeController()->getProbeSerialNo(), QString("PLR-000123"));
+        QTRY_COMPARE(fixture->manager()->probeController()->getProbeSerialNo(),
+                     QString("PLR-000123"));
     }
 
     void cleanup() { fixture.reset(); }
@@ -149,11 +153,13 @@ private slots:
 
         // A refused write: the box, the row as it was, and the retry after it stores.
         fixture->prompter.calls.clear();
-        QVERIFY(exec("CREATE TRIGGER refuse BEFORE UPDATE ON result BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(exec("CREATE TRIGGER refuse BEFORE UPDATE ON result BEGIN SELECT RAISE(ABORT, "
+                     "'refused'); END"));
         chooseOutcome(2, 1);
         QCOMPARE(fixture->prompter.calls.size(), 1);
         QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
-        QVERIFY2(fixture->prompter.asked()[0].startsWith("Result Update Failed|Failed to update result in database:\n"),
+        QVERIFY2(fixture->prompter.asked()[0].startsWith(
+                     "Result Update Failed|Failed to update result in database:\n"),
                  qPrintable(fixture->prompter.asked()[0]));
         QCOMPARE(resultRow(), expected);
         QVERIFY(exec("DROP TRIGGER refuse"));
@@ -178,10 +184,12 @@ private slots:
         QVERIFY(recordingfixture::writeFile(WindowFixture::audioFilesDir() + "/OC_2_silent.wav",
                                             recordingfixture::dopplerWav(5.0, false)));
         QVERIFY(exec("INSERT INTO result (session_id, filename, time, outcome, examiner) "
-                     "VALUES ((SELECT MAX(id) FROM session), 'OC_2_silent.wav', '08:00:00', 2, 'Dr Earlier')"));
+                     "VALUES ((SELECT MAX(id) FROM session), 'OC_2_silent.wav', '08:00:00', 2, 'Dr "
+                     "Earlier')"));
         QVERIFY(QMetaObject::invokeMethod(fixture->window.get(), "refreshTableView"));
         reopenFromHistory();
-        QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(), QString("Not enough peaks detected!"));
+        QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(),
+                 QString("Not enough peaks detected!"));
         chooseOutcome(2, 1);
         QCOMPARE(resultRow().value("outcome").toInt(), 1);
         QCOMPARE(lineWith(printed(), "Operator:").simplified(), QString("Operator: Dr Earlier"));
@@ -198,7 +206,8 @@ private slots:
         QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000123"));
 
         // Reopened from the history: what the row holds, not who is at the probe now.
-        QVERIFY(exec("UPDATE result SET examiner = 'Dr Earlier', probe_sn = 'PLR-000999', note = 'stored note'"));
+        QVERIFY(exec("UPDATE result SET examiner = 'Dr Earlier', probe_sn = 'PLR-000999', note = "
+                     "'stored note'"));
         reopenFromHistory();
         text = printed();
         QVERIFY2(text.contains("stored note"), qPrintable(text));
@@ -218,8 +227,9 @@ private slots:
         fixture->press("btnOpen");
         QCOMPARE(fixture->state(), QString("Results"));
         type("typed for this report");
-        ModalAnswer<PatientDialog> patient(
-            [](PatientDialog* dialog) { enterNewPatient(dialog, "RP 2", QDate::currentDate().addDays(60)); });
+        ModalAnswer<PatientDialog> patient([](PatientDialog* dialog) {
+            enterNewPatient(dialog, "RP 2", QDate::currentDate().addDays(60));
+        });
         const QString text = printed();
         QCOMPARE(patient.answered, 1);
         QVERIFY2(text.contains("typed for this report"), qPrintable(text));
