@@ -230,8 +230,13 @@ private slots:
         ModalAnswer<PatientDialog> patient([](PatientDialog* dialog) {
             enterNewPatient(dialog, "RP 2", QDate::currentDate().addDays(60));
         });
+        const QString ri = fixture->widget<QLabel>("lblRiValue")->text().section(" = ", 1);
+        QVERIFY(ri.toDouble() > 0.3);
         const QString text = printed();
         QCOMPARE(patient.answered, 1);
+        // The patient asked for is the one of the measurement on show: it is printed as shown.
+        QCOMPARE(lineWith(text, "Resistance Index:").simplified(), "Resistance Index: " + ri);
+        QCOMPARE(fixture->widget<QLineEdit>("note_edit")->text(), QString("typed for this report"));
         QVERIFY2(text.contains("typed for this report"), qPrintable(text));
         QCOMPARE(lineWith(text, "Operator:").simplified(), QString("Operator: Sister A"));
         QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000123"));
