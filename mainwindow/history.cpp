@@ -57,7 +57,7 @@ void MainWindow::on_btn_cleardbfilter_clicked()
 void MainWindow::on_tableView_activated(QModelIndex index)
 {
     // Only a row brings a result back: an index outside every row names no recording.
-    if (!index.isValid())
+    if (!index.isValid() || !mayDiscardRecording(QStringLiteral("Opening a stored result")))
         return;
     resetResultsPanel();
     const auto cell = [&](int column) { return historyProxy->index(index.row(), column).data(); };
@@ -67,7 +67,6 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     const QString fileName = cell(ResultHistoryModel::FileName).toString();
     const QVariantMap p = database.getPatient(patientId);
     const QVariantMap s = database.getSession(storedSessionId);
-    const QVariantMap r = database.getResult(resultId);
 
     PatientDetails details;
     details.id = p.value(QStringLiteral("id")).toInt();
@@ -86,21 +85,8 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     sessionId = s.value(QStringLiteral("id")).toInt();
     updatePatientPanel();
     manager->setAutoSwap(true);
+    const QVariantMap r = loadStoredResult(resultId);
     ui->note_edit->setText(r.value(QStringLiteral("note")).toString());
-
-    storedResult = MeasurementResult();
-    storedResult.ri = r.value(QStringLiteral("resistance_index")).toFloat();
-    storedResult.pi = r.value(QStringLiteral("pulsatility_index")).toFloat();
-    storedResult.sdRatio = r.value(QStringLiteral("sd_ratio")).toFloat();
-    storedResult.heartRate = r.value(QStringLiteral("heart_rate")).toFloat();
-    storedResult.outcome = r.value(QStringLiteral("outcome")).toInt();
-    storedResult.examiner = r.value(QStringLiteral("examiner")).toString();
-    storedResult.institution = r.value(QStringLiteral("institution")).toString();
-    storedResult.probeSn = r.value(QStringLiteral("probe_sn")).toString();
-    storedResult.swVersion = r.value(QStringLiteral("sw_version")).toString();
-    storedResult.frequency = r.value(QStringLiteral("frequency")).toDouble();
-    storedResult.power = r.value(QStringLiteral("power")).toDouble();
-    additionalInfo = additionalInfoText(storedResult);
 
     // A row without a file name would name the recordings folder itself.
     const QString path = audioFilesDir.filePath(fileName);
@@ -115,10 +101,31 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     stopAndReprocess(false);
 }
 
+QVariantMap MainWindow::loadStoredResult(int resultId)
+{
+    const QVariantMap r = database.getResult(resultId);
+    storedResultId = r.isEmpty() ? 0 : resultId;
+    storedResult = MeasurementResult();
+    storedResult.ri = r.value(QStringLiteral("resistance_index")).toFloat();
+    storedResult.pi = r.value(QStringLiteral("pulsatility_index")).toFloat();
+    storedResult.sdRatio = r.value(QStringLiteral("sd_ratio")).toFloat();
+    storedResult.heartRate = r.value(QStringLiteral("heart_rate")).toFloat();
+    storedResult.outcome = r.value(QStringLiteral("outcome")).toInt();
+    storedResult.examiner = r.value(QStringLiteral("examiner")).toString();
+    storedResult.institution = r.value(QStringLiteral("institution")).toString();
+    storedResult.probeSn = r.value(QStringLiteral("probe_sn")).toString();
+    storedResult.swVersion = r.value(QStringLiteral("sw_version")).toString();
+    storedResult.frequency = r.value(QStringLiteral("frequency")).toDouble();
+    storedResult.power = r.value(QStringLiteral("power")).toDouble();
+    additionalInfo = additionalInfoText(storedResult);
+    return r;
+}
+
 void MainWindow::on_tableView_customContextMenuRequested(QPoint pos)
 {
     const QModelIndex index = ui->tableView->indexAt(pos);
-    if (!index.isValid())
+    // The menu's deletion closes the file too: a kept recording gets no menu.
+    if (!index.isValid() || !mayDiscardRecording(QStringLiteral("Opening a stored result")))
         return;
     // Read before the row is loaded: loading may reload the history under this index.
     const int resultId = historyProxy->index(index.row(), ResultHistoryModel::ResultId).data().toInt();

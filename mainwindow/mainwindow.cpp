@@ -348,7 +348,9 @@ void MainWindow::makeWindowShortcuts()
 
 void MainWindow::on_actionExit_triggered()
 {
-    QCoreApplication::quit();
+    // Through the close event, which asks over an unsaved recording; the window is the
+    // program's last, so closing it ends the event loop.
+    close();
 }
 
 void MainWindow::on_actionAutoprocess_All_triggered()

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <memory>
 #include <utility>
@@ -30,6 +31,7 @@ class PelorianManager;
 class PointsPlot;
 class Prompter;
 class QAbstractButton;
+class QCloseEvent;
 class QFileInfo;
 class QProcess;
 class QResizeEvent;
@@ -132,6 +134,10 @@ private:
     void stopAndReprocess(bool askForFile);
     /// The "Recording Error" box with its three choices after a failed start.
     void showRecordingError();
+    /// Asks "Discard recording?" before `action` (a phrase such as "Opening a file") drops a
+    /// recording that has not been saved; true when there is none or the examiner agrees, and
+    /// the recording then counts as dropped. No changes nothing.
+    bool mayDiscardRecording(const QString& action);
     /// The quality bar and indicator for the manager's quality value (lower is better).
     void showSignalQuality(double quality);
     /// Loads the live window that starts at batch `offset` into both plots; resets the results.
@@ -139,6 +145,10 @@ private:
     /// The spin box's value last applied (the form starts at 9); restored when the examiner keeps
     /// an unsaved recording.
     int batchExponent = 9;
+
+protected:
+    /// Closing drops an unsaved recording: the examiner is asked first.
+    void closeEvent(QCloseEvent* event) override;
 
     // --- results
 private slots:
@@ -161,7 +171,11 @@ private:
                                                                   const QString& folder);
     void addNomogramPoint(float gaWeeksDays, float ri, bool history);
     void resetResultsPanel();
+    /// Forgets the stored result and its row, the details text and the note.
     void resetStoredResult();
+    /// Fills `storedResult` and `additionalInfo` from result row `resultId` and makes it the row
+    /// the outcome button and the report read; returns the row (empty when there is none).
+    QVariantMap loadStoredResult(int resultId);
     /// "Not enough peaks detected!" with the patient's point at RI 0.
     void showMeasurementFailure();
 
@@ -179,7 +193,9 @@ private slots:
     void on_btnPrint_clicked();
 
 private:
-    void editPatient();
+    /// The patient dialog. After a saved recording an accepted dialog clears the window for the
+    /// new patient, unless `keepShown` (the report asks for the patient of what is on show).
+    void editPatient(bool keepShown = false);
     void resetPatient();
     void updatePatientPanel();
     void printReport();
@@ -191,6 +207,8 @@ private:
     void askOutcome(int resultId, const QString& note);
     /// Writes indices, note and outcome into row `id`; a failure names `file`.
     void writeResult(int id, const MeasurementResult& result, const QString& note, const QString& file);
+    /// The "Result Update Failed" box.
+    void reportUpdateFailure(const QString& message, const QString& file);
 
     // --- history
 public slots:
@@ -385,6 +403,9 @@ private:
     PatientDetails patient;
     MeasurementResult currentResult;
     MeasurementResult storedResult;
+    /// The result row on show: the one reopened from the history or added by the last save;
+    /// 0 none. Kept apart from `storedResult`, which every reset of the results panel empties.
+    int storedResultId = 0;
     int sessionId = 0;
     QString additionalInfo;
     int resultType = 0;

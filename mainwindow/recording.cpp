@@ -9,6 +9,7 @@
 #include "probe/pelorianmanager.h"
 #include "signal/gestationalage.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -52,6 +53,27 @@ void MainWindow::showRecordingError()
         on_actionRun_Probe_Config_triggered();
 }
 
+bool MainWindow::mayDiscardRecording(const QString& action)
+{
+    if (recordingSaved)
+        return true;
+    if (!prompter->question(this, QStringLiteral("Discard recording?"),
+                            QStringLiteral("The recording has not been saved. %1 discards it.\n"
+                                           "Discard the recording?")
+                                .arg(action)))
+        return false;
+    recordingSaved = true;
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayDiscardRecording(QStringLiteral("Closing the window")))
+        event->accept();
+    else
+        event->ignore();
+}
+
 void MainWindow::on_btnPlay_clicked()
 {
     if (manager->isPlaying()) {
@@ -59,6 +81,8 @@ void MainWindow::on_btnPlay_clicked()
         stopAndReprocess(false);
         return;
     }
+    if (!mayDiscardRecording(QStringLiteral("Playing a file")))
+        return;
     if (currentFile.isEmpty() && !openAudioFile())
         return;
     wavePlot->clear();
@@ -68,6 +92,8 @@ void MainWindow::on_btnPlay_clicked()
 
 void MainWindow::on_actionOpen_triggered()
 {
+    if (!mayDiscardRecording(QStringLiteral("Opening a file")))
+        return;
     resetPatient();
     resetStoredResult();
     resetResultsPanel();
@@ -102,6 +128,9 @@ void MainWindow::setCurrentFile(const QString& path)
 
 void MainWindow::closeFile()
 {
+    // With the file goes the result row it showed: the outcome button and the report no
+    // longer address it.
+    storedResultId = 0;
     currentFile.clear();
     customMarkers.clear();
     wavePlot->clear();
@@ -181,10 +210,7 @@ void MainWindow::on_spinBox_batch_valueChanged(int arg1)
     const bool wasRecording = manager->isRecording();
     // A stopped, unsaved recording lives only in the live rings, whose batches keep the old
     // size: changing it would drop the recording for the last file, so the examiner decides.
-    if (!wasRecording && !recordingSaved
-        && !prompter->question(this, QStringLiteral("Discard recording?"),
-                               QStringLiteral("The recording has not been saved. Changing the batch size "
-                                              "discards it.\nChange the batch size anyway?"))) {
+    if (!wasRecording && !mayDiscardRecording(QStringLiteral("Changing the batch size"))) {
         const QSignalBlocker blocker(ui->spinBox_batch);
         ui->spinBox_batch->setValue(batchExponent);
         return;

@@ -99,6 +99,8 @@ bool MainWindow::parseMetadata(QString filePath)
 
 void MainWindow::on_actionAddToDatabase_triggered()
 {
+    if (!mayDiscardRecording(QStringLiteral("Importing recordings")))
+        return;
     manager->stop();
     const QString directory = prompter->directory(this, tr("Select input directory"), QStringLiteral("/home"));
     if (directory.isEmpty())

@@ -231,5 +231,6 @@ void MainWindow::resetStoredResult()
     additionalInfo.clear();
     ui->note_edit->clear();
     storedResult = MeasurementResult();
+    storedResultId = 0;
     manager->setAutoSwap(true);
 }

@@ -73,6 +73,7 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         return;
     }
     recordingSaved = true;
+    loadStoredResult(added.id);
     if (runPostSaveProcess)
         askOutcome(added.id, note);
     ui->note_edit->clear();
@@ -118,9 +119,14 @@ void MainWindow::writeResult(int id, const MeasurementResult& result, const QStr
         database.updateResult(id, double(result.ri), double(result.pi), double(result.sdRatio),
                               double(result.heartRate), note, result.outcome);
     if (!updated.success)
-        prompter->critical(this, QStringLiteral("Result Update Failed"),
-                           QStringLiteral("Failed to update result in database:\n") + updated.message
-                               + QStringLiteral("\n") + file);
+        reportUpdateFailure(updated.message, file);
+}
+
+void MainWindow::reportUpdateFailure(const QString& message, const QString& file)
+{
+    prompter->critical(this, QStringLiteral("Result Update Failed"),
+                       QStringLiteral("Failed to update result in database:\n") + message
+                           + QStringLiteral("\n") + file);
 }
 
 ManagementRecommendation MainWindow::classifyResult(float ri, float gestationalAge) const
@@ -141,9 +147,28 @@ void MainWindow::on_btnResultManagement_clicked()
 
 void MainWindow::on_btn_outcome_clicked()
 {
-    // Shows the stored outcome; a choice made here is not stored.
-    OutcomeDialog dialog(this, storedResult.outcome);
-    dialog.exec();
+    // The row is read again: a reset of the results panel empties `storedResult`, not the row.
+    const QVariantMap row = storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
+    OutcomeDialog dialog(
+        this, row.isEmpty() ? storedResult.outcome : row.value(QStringLiteral("outcome")).toInt());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int outcome = dialog.getOutcome();
+    if (!row.isEmpty()) {
+        // Only the outcome changes: the row's own indices and note are written back unchanged.
+        const UpdateResult updated = database.updateResult(
+            storedResultId, row.value(QStringLiteral("resistance_index")).toDouble(),
+            row.value(QStringLiteral("pulsatility_index")).toDouble(),
+            row.value(QStringLiteral("sd_ratio")).toDouble(),
+            row.value(QStringLiteral("heart_rate")).toDouble(),
+            row.value(QStringLiteral("note")).toString(), outcome);
+        if (!updated.success) {
+            reportUpdateFailure(updated.message, currentFile);
+            return;
+        }
+    }
+    currentResult.outcome = outcome;
+    storedResult.outcome = outcome;
 }
 
 void MainWindow::on_btnNewPatient_clicked()
@@ -151,12 +176,12 @@ void MainWindow::on_btnNewPatient_clicked()
     editPatient();
 }
 
-void MainWindow::editPatient()
+void MainWindow::editPatient(bool keepShown)
 {
     auto* dialog = new PatientDialog(this, &database, patient, appStyle.invalid, *prompter);
     if (dialog->exec() == QDialog::Accepted) {
         // A saved recording gives way to the new patient; an unsaved one stays with it.
-        if (recordingSaved) {
+        if (recordingSaved && !keepShown) {
             resetPatient();
             resetStoredResult();
             resetResultsPanel();
@@ -208,8 +233,9 @@ void MainWindow::on_btnPrint_clicked()
 
 void MainWindow::printReport()
 {
+    // The patient entered here is the one of the measurement on show, which is printed.
     if (isEmpty(patient))
-        editPatient();
+        editPatient(true);
     if (isEmpty(patient)) {
         prompter->information(this, QStringLiteral("Patient information required"),
                               QStringLiteral("Please complete patient information beforeprinting a report."));
@@ -230,10 +256,19 @@ void MainWindow::printReport()
     contents.indices.heartRate = currentResult.heartRate;
     contents.pointsImage = pictures.points;
     contents.nomogramImage = pictures.nomogram;
-    contents.examiner = storedResult.examiner;
-    contents.probeSerial = storedResult.probeSn;
     contents.recommendation = classifyResult(currentResult.ri, float(gestationalAge(patient)));
-    contents.notes = ui->note_edit->text();
+    // A saved result is reported as its row stores it (SAVE empties the note field); a
+    // measurement without a row by what is typed and connected now.
+    const QVariantMap row = storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
+    if (row.isEmpty()) {
+        contents.examiner = settings.operatorName;
+        contents.probeSerial = manager->probeController()->getProbeSerialNo();
+        contents.notes = ui->note_edit->text();
+    } else {
+        contents.examiner = row.value(QStringLiteral("examiner")).toString();
+        contents.probeSerial = row.value(QStringLiteral("probe_sn")).toString();
+        contents.notes = row.value(QStringLiteral("note")).toString();
+    }
     const ReportOutcome outcome = ::printReport(contents, settings.printer, settings.printDirectory, this, *prompter);
     if (outcome.printed && outcome.printerName.isEmpty())
         showTimedMessage(this, QStringLiteral("Please wait for the file to open."), 5000);

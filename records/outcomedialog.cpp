@@ -21,6 +21,9 @@ OutcomeDialog::OutcomeDialog(QWidget* parent, int outcome)
     if (outcome >= 0 && outcome < 3)
         ui->comboBox->setCurrentIndex(outcome);
 
+    // Modal before it is shown: exec() on a dialog that is visible already would leave the
+    // main window usable behind it.
+    setModal(true);
     show();
     move(pos() + QPoint(0, 100));
 }

@@ -12,8 +12,8 @@ class OutcomeDialog : public QDialog
     Q_OBJECT
 
 public:
-    /// Shows itself at once (moved 100 px down) with the item of `outcome` selected; the first
-    /// item when `outcome` is not 0..2. The caller then runs exec().
+    /// Shows itself at once, modal and moved 100 px down, with the item of `outcome` selected;
+    /// the first item when `outcome` is not 0..2. The caller then runs exec().
     OutcomeDialog(QWidget* parent, int outcome);
     ~OutcomeDialog() override;
 

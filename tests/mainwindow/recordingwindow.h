@@ -19,9 +19,8 @@
 
 #include <functional>
 
-/// Runs `answer` on the first dialog of type T that is shown while this lives (once), so that
-/// exec() in the code under test returns. Some dialogs show themselves before exec(), which
-/// then leaves them without modality: they are looked for among the visible windows.
+/// Runs `answer` on the first dialog of type T that runs modally while this lives (once), so
+/// that exec() in the code under test returns. A dialog that is not modal is never answered.
 template <typename T>
 class ModalAnswer : public QObject
 {
@@ -29,14 +28,10 @@ public:
     explicit ModalAnswer(std::function<void(T*)> answer) : answer(std::move(answer))
     {
         connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<T*>(widget);
-                if (dialog && dialog->isVisible()) {
-                    timer.stop();
-                    ++answered;
-                    this->answer(dialog);
-                    return;
-                }
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                ++answered;
+                this->answer(dialog);
             }
         });
         timer.start(20);

@@ -50,10 +50,6 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        // The outcome dialog shows itself before it runs, so it never becomes the modal widget.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (!modal && top->isVisible() && top->inherits("OutcomeDialog"))
-                modal = top;
         if (auto* patient = qobject_cast<PatientDialog*>(modal)) {
             answered << "PatientDialog";
             type(patient, "lineEditFolderNumber", "JRN-7");

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 class TestOutcomeDialog : public QObject
@@ -71,6 +72,21 @@ private slots:
         dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.getOutcome(), expected);
+    }
+
+    void modalWhileItRuns()
+    {
+        // The main window behind it must not take input while the examiner chooses.
+        QWidget window;
+        window.show();
+        OutcomeDialog dialog(&window, 1);
+        QWidget* modal = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            modal = QApplication::activeModalWidget();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(modal, static_cast<QWidget*>(&dialog));
     }
 
     void closeKeepsArgument()

@@ -1,0 +1,247 @@
+// The outcome and the report of a result through the window: the outcome button runs its
+// dialog modally and stores the choice in the result's row; the report shows the note,
+// examiner and probe serial stored with a saved result, and those of now for one without a row.
+#include "mainwindow/mainwindow.h"
+
+#include "probe/pelorianmanager.h"
+#include "probe/probecomms.h"
+#include "records/outcomedialog.h"
+#include "records/patientdialog.h"
+#include "tests/mainwindow/recordingfixture.h"
+#include "tests/mainwindow/recordingwindow.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Every column of the one result row.
+QVariantMap resultRow()
+{
+    QSqlQuery query("SELECT * FROM result", QSqlDatabase::database());
+    QVariantMap row;
+    if (query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            row.insert(query.record().fieldName(i), query.value(i));
+    }
+    return row;
+}
+
+bool exec(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    return query.exec(sql);
+}
+
+// The report's text, laid out as on the page.
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", path, "-"});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The part of the page's line from `label` on: the patient table stands left of the results.
+QString lineWith(const QString& text, const QString& label)
+{
+    for (const QString& line : text.split('\n'))
+        if (line.contains(label))
+            return line.mid(line.indexOf(label));
+    return {};
+}
+
+} // namespace
+
+class TestMainWindowOutcome : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingWindow> fixture;
+
+    void type(const QString& note) { fixture->widget<QLineEdit>("note_edit")->setText(note); }
+
+    // RECORD for a new patient, the best window, `note` typed, SAVE without the post-save step.
+    bool recordAndSave(const QString& folder, const QString& note)
+    {
+        if (!fixture->choosePatient(folder) || !fixture->record(4.5))
+            return false;
+        fixture->press("btnGotoBest");
+        type(note);
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        return fixture->state() == QLatin1String("Results") && !resultRow().isEmpty();
+    }
+
+    // The outcome button; the dialog shows `shown` selected, then the examiner picks `choose`
+    // and presses Save, or closes it when `choose` is -1.
+    void chooseOutcome(int shown, int choose)
+    {
+        int selected = -2;
+        ModalAnswer<OutcomeDialog> answer([&](OutcomeDialog* dialog) {
+            auto* combo = dialog->findChild<QComboBox*>("comboBox");
+            selected = combo->currentIndex();
+            if (choose < 0) {
+                dialog->reject();
+                return;
+            }
+            combo->setCurrentIndex(choose);
+            dialog->findChild<QDialogButtonBox*>("buttonBox")
+                ->button(QDialogButtonBox::Save)
+                ->click();
+        });
+        fixture->press("btn_outcome");
+        QCOMPARE(answer.answered, 1);
+        QCOMPARE(selected, shown);
+    }
+
+    void reopenFromHistory()
+    {
+        auto* table = fixture->widget<QTableView>("tableView");
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(0, 3))));
+        QCOMPARE(fixture->state(), QString("Results"));
+    }
+
+    // Prints the report of what is on show and returns its text.
+    QString printed()
+    {
+        fixture->opened.urls.clear();
+        fixture->press("btnPrint");
+        if (fixture->opened.urls.size() != 1)
+            return {};
+        return pdfText(fixture->opened.urls[0].toLocalFile());
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<RecordingWindow>();
+        fixture->settings.insert("PrintDirectory", fixture->home.filePath("reports"));
+        fixture->settings.insert("Printer", "Not Installed");
+        QVERIFY(fixture->start());
+        // The probe's serial number comes with its first status record.
+        QTRY_COMPARE(fixture->manager()->probeController()->getProbeSerialNo(),
+                     QString("PLR-000123"));
+    }
+
+    void cleanup() { fixture.reset(); }
+
+    void outcomeButtonStoresTheChoiceInTheRow()
+    {
+        QVERIFY(recordAndSave("OC 1", "checked twice"));
+        QVariantMap expected = resultRow();
+        QCOMPARE(expected.value("outcome").toInt(), -1);
+
+        // Save in the dialog stores the choice; nothing else of the row changes.
+        chooseOutcome(0, 2);
+        expected["outcome"] = 2;
+        QCOMPARE(resultRow(), expected);
+        // Closed without Save: the row keeps what it has, and the dialog shows it.
+        chooseOutcome(2, -1);
+        QCOMPARE(resultRow(), expected);
+
+        // A refused write: the box, the row as it was, and the retry after it stores.
+        fixture->prompter.calls.clear();
+        QVERIFY(exec("CREATE TRIGGER refuse BEFORE UPDATE ON result BEGIN SELECT RAISE(ABORT, "
+                     "'refused'); END"));
+        chooseOutcome(2, 1);
+        QCOMPARE(fixture->prompter.calls.size(), 1);
+        QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
+        QVERIFY2(fixture->prompter.asked()[0].startsWith(
+                     "Result Update Failed|Failed to update result in database:\n"),
+                 qPrintable(fixture->prompter.asked()[0]));
+        QCOMPARE(resultRow(), expected);
+        QVERIFY(exec("DROP TRIGGER refuse"));
+        chooseOutcome(2, 1);
+        expected["outcome"] = 1;
+        QCOMPARE(resultRow(), expected);
+
+        // The same result reopened from the history: its stored outcome shown, a choice stored.
+        reopenFromHistory();
+        chooseOutcome(1, 0);
+        expected["outcome"] = 0;
+        QCOMPARE(resultRow(), expected);
+        QCOMPARE(fixture->prompter.kinds().count(ScriptedPrompter::Kind::Critical), 1);
+    }
+
+    void outcomeOfAResultWithoutPeaksIsStoredToo()
+    {
+        // A saved result whose recording shows "Not enough peaks detected!" when reopened: its
+        // row is still the one the button addresses.
+        QVERIFY(fixture->choosePatient("OC 2"));
+        QDir().mkpath(WindowFixture::audioFilesDir());
+        QVERIFY(recordingfixture::writeFile(WindowFixture::audioFilesDir() + "/OC_2_silent.wav",
+                                            recordingfixture::dopplerWav(5.0, false)));
+        QVERIFY(exec("INSERT INTO result (session_id, filename, time, outcome, examiner) "
+                     "VALUES ((SELECT MAX(id) FROM session), 'OC_2_silent.wav', '08:00:00', 2, 'Dr "
+                     "Earlier')"));
+        QVERIFY(QMetaObject::invokeMethod(fixture->window.get(), "refreshTableView"));
+        reopenFromHistory();
+        QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(),
+                 QString("Not enough peaks detected!"));
+        chooseOutcome(2, 1);
+        QCOMPARE(resultRow().value("outcome").toInt(), 1);
+        QCOMPARE(lineWith(printed(), "Operator:").simplified(), QString("Operator: Dr Earlier"));
+    }
+
+    void reportShowsWhatIsStoredWithTheResult()
+    {
+        QVERIFY(recordAndSave("RP 1", "fundal height checked twice"));
+        // Right after SAVE the note field is empty; the report has the stored note all the same.
+        QVERIFY(fixture->widget<QLineEdit>("note_edit")->text().isEmpty());
+        QString text = printed();
+        QVERIFY2(text.contains("fundal height checked twice"), qPrintable(text));
+        QCOMPARE(lineWith(text, "Operator:").simplified(), QString("Operator: Sister A"));
+        QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000123"));
+
+        // Reopened from the history: what the row holds, not who is at the probe now.
+        QVERIFY(exec("UPDATE result SET examiner = 'Dr Earlier', probe_sn = 'PLR-000999', note = "
+                     "'stored note'"));
+        reopenFromHistory();
+        text = printed();
+        QVERIFY2(text.contains("stored note"), qPrintable(text));
+        QVERIFY(!text.contains("fundal height checked twice"));
+        QCOMPARE(lineWith(text, "Operator:").simplified(), QString("Operator: Dr Earlier"));
+        QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000999"));
+    }
+
+    void reportOfAResultWithoutRowShowsWhatIsTypedAndConnected()
+    {
+        // A recording opened from a file has no row: the note typed, the operator and the
+        // probe of now.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("elsewhere.wav");
+        QVERIFY(recordingfixture::writeFile(path, recordingfixture::dopplerWav(6.0)));
+        fixture->prompter.paths = {path};
+        fixture->press("btnOpen");
+        QCOMPARE(fixture->state(), QString("Results"));
+        type("typed for this report");
+        ModalAnswer<PatientDialog> patient([](PatientDialog* dialog) {
+            enterNewPatient(dialog, "RP 2", QDate::currentDate().addDays(60));
+        });
+        const QString ri = fixture->widget<QLabel>("lblRiValue")->text().section(" = ", 1);
+        QVERIFY(ri.toDouble() > 0.3);
+        const QString text = printed();
+        QCOMPARE(patient.answered, 1);
+        // The patient asked for is the one of the measurement on show: it is printed as shown.
+        QCOMPARE(lineWith(text, "Resistance Index:").simplified(), "Resistance Index: " + ri);
+        QCOMPARE(fixture->widget<QLineEdit>("note_edit")->text(), QString("typed for this report"));
+        QVERIFY2(text.contains("typed for this report"), qPrintable(text));
+        QCOMPARE(lineWith(text, "Operator:").simplified(), QString("Operator: Sister A"));
+        QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000123"));
+    }
+};
+
+QTEST_MAIN(TestMainWindowOutcome)
+#include "tst_mainwindowoutcome.moc"
