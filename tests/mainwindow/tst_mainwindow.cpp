@@ -69,6 +69,8 @@ private:
     QTemporaryDir logDir;
     // The stand-in platform's devices: none here, whatever probe a simulator elsewhere presents.
     QTemporaryDir platformDir;
+    // The test-mode data folder lies under the home folder: a private one, shared with no other run.
+    QTemporaryDir home;
     ScriptedPrompter prompter;
 
     static QString settingsPath()
@@ -157,8 +159,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(platformDir.isValid());
+        QVERIFY(platformDir.isValid() && home.isValid());
         qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(platformDir.path()));
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         nameApplication(*QCoreApplication::instance());
         initPelorianResources();
