@@ -69,7 +69,7 @@ private:
     QTemporaryDir logDir;
     // The stand-in platform's devices: none here, whatever probe a simulator elsewhere presents.
     QTemporaryDir platformDir;
-    // The test-mode data folder lies under the home folder: a private one, shared with no other run.
+    // The test-mode data folder lies under the home folder: one shared with no other run.
     QTemporaryDir home;
     ScriptedPrompter prompter;
 
