@@ -39,7 +39,7 @@ bool claimSingleInstance(SingleInstance& instance)
     if (instance.claim(SingleInstance::wasRestarted() ? SingleInstance::kRestartWaitMs : 0))
         return true;
     qInfo().noquote() << "Pelorian is already running.";
-    if (!instance.askRunningCopyToShow(3000)) {
+    if (!instance.askRunningCopyToShow(5000)) {
         Prompter::standard().information(nullptr, QStringLiteral("Pelorian"),
                                          QStringLiteral("Pelorian is already running."));
     }
