@@ -57,6 +57,11 @@ QString toText(const QJsonValue& value)
 
 } // namespace
 
+QString dataFolderFor(const QString& loggingDirectory)
+{
+    return loggingDirectory.trimmed().isEmpty() ? appDataLocation() : loggingDirectory;
+}
+
 AppSettings::AppSettings(QString name)
     : openDirectory(firstDesktopLocation())
     , loggingDirectory(appDataLocation())

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+/// The folder of the log file, the database and the recordings for the setting
+/// LoggingDirectory: that directory, or the writable application data location when it is
+/// empty or blank (a value of the wrong type reads as empty).
+QString dataFolderFor(const QString& loggingDirectory);
+
 /// The program's persistent settings: one JSON object in a file of the application data
 /// location. The owner reads and assigns the fields directly and calls save(); the
 /// destructor saves once more.

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QStyle>
 #include <QTime>
+#include <QWidget>
 
 QString appVersion()
 {
@@ -31,6 +32,28 @@ int registerDoubleMapMetaType()
     // qRegisterMetaType also registers the associative-iterable view of the std::map.
     static const int id = qRegisterMetaType<doubleMap>("doubleMap");
     return id;
+}
+
+bool claimSingleInstance(SingleInstance& instance)
+{
+    if (instance.claim(SingleInstance::wasRestarted() ? SingleInstance::kRestartWaitMs : 0))
+        return true;
+    qInfo().noquote() << "Pelorian is already running.";
+    if (!instance.askRunningCopyToShow(5000)) {
+        Prompter::standard().information(nullptr, QStringLiteral("Pelorian"),
+                                         QStringLiteral("Pelorian is already running."));
+    }
+    return false;
+}
+
+void bringToFront(QWidget& window)
+{
+    qInfo().noquote() << "A second start brought the window to the front.";
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    QApplication::alert(&window);
 }
 
 void logStartUp()

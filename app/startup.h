@@ -3,12 +3,14 @@
 #include "app/appstyle.h"
 #include "app/messagelog.h"
 #include "app/pelorianapplication.h"
-#include "resources/pelorianresources.h"
-#include "app/stylesheet.h"
+#include "app/singleinstance.h"
 #include "app/styleimagecache.h"
+#include "app/stylesheet.h"
+#include "resources/pelorianresources.h"
 
 #include <QIcon>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QString>
 
 #include <exception>
@@ -43,16 +45,26 @@ QPalette applicationPalette(const AppStyle& style);
 /// to the widget style's standard one and shows the modal "Error!!" box.
 void showFatalError(const QString& message);
 
+/// Takes the one running copy for this start (a restarted copy waits for the copy that
+/// started it). When another copy runs, asks it to show its window, or tells the user that
+/// Pelorian is already running when it does not answer, and returns false.
+bool claimSingleInstance(SingleInstance& instance);
+
+/// Restores the window from the task bar, raises and activates it.
+void bringToFront(QWidget& window);
+
 /// `main` from the construction of the window on, inside the guard that turns any
 /// exception (also one escaping an event handler) into the fatal-error box. Returns the
 /// event loop's exit code, or 1 after an exception. Every object built here is destroyed
 /// before the box shows, the recoloured style-sheet images with their folder included.
 template <class Window>
-int runMainWindow(PelorianApplication& application)
+int runMainWindow(PelorianApplication& application, SingleInstance& instance)
 {
     try {
         registerDoubleMapMetaType();
         Window window(AppStyle(), nullptr);
+        QObject::connect(&instance, &SingleInstance::showRequested, &window,
+                         [&window] { bringToFront(window); });
         openLogFile(logFile(), window.loggingDirectory());
         repeatEarlyWarnings();
         logStartUp();
@@ -80,7 +92,8 @@ int runMainWindow(PelorianApplication& application)
 }
 
 /// The whole of `main`: the message handler first, then the application object, its
-/// version and names, then runMainWindow.
+/// version and names, the claim of the one running copy (held until the window is gone),
+/// then runMainWindow.
 template <class Window>
 int startPelorian(int& argc, char** argv)
 {
@@ -88,5 +101,8 @@ int startPelorian(int& argc, char** argv)
     initPelorianResources();
     PelorianApplication application(argc, argv);
     nameApplication(application);
-    return runMainWindow<Window>(application);
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!claimSingleInstance(instance))
+        return 0;
+    return runMainWindow<Window>(application, instance);
 }

@@ -1,6 +1,6 @@
 # Every outside library the project links, found once and named as an imported target.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
-  Core Gui Widgets Sql SerialPort Multimedia PrintSupport Concurrent Test)
+  Core Gui Widgets Sql SerialPort Multimedia PrintSupport Concurrent Test Network)
 find_package(QCustomPlot REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)

@@ -97,7 +97,12 @@ bool DopplerDatabase::openAttempt(const QString& filePath, const QString& option
 bool DopplerDatabase::open(const QString& filePath)
 {
     const bool existed = filePath == kInMemory || QFileInfo::exists(filePath);
-    if (!openAttempt(filePath, kConnectOptions) && !openAttempt(filePath, kConnectOptions + kCreateKeyOption))
+    // Only the attempt that may key a new file can open a missing one: trying the other first
+    // would log a failure on every first start.
+    bool opened = existed && openAttempt(filePath, kConnectOptions);
+    if (!opened)
+        opened = openAttempt(filePath, kConnectOptions + kCreateKeyOption);
+    if (!opened)
         return false;
     // A new file holds patients' data: readable by its owner only, whichever driver made it.
     if (!existed)

@@ -1,11 +1,14 @@
 // Main window: construction, initialise and shut-down.
 #include "mainwindow/mainwindow.h"
 
+#include "app/messagelog.h"
 #include "app/prompter.h"
 #include "app/styleimagecache.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/silentregister.h"
+#include "mainwindow/viewsteps.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
@@ -48,14 +51,28 @@ QString audioFilesPath(const QString& folder)
     return folder + QDir::separator() + QStringLiteral("AudioFiles");
 }
 
+// SQLite makes no folders: the data folder must exist before the database opens in it. One
+// that cannot be made is reported in the log, where the failures that follow will be seen.
+QString preparedDataFolder(const AppSettings& settings)
+{
+    const QString folder = dataFolderFor(settings.loggingDirectory);
+    if (!makePrivateFolder(folder))
+        warnAndRepeatInLog(
+            QStringLiteral("The data folder %1 cannot be made: the database and the recordings "
+                           "cannot be stored.")
+                .arg(folder));
+    return folder;
+}
+
 } // namespace
 
 MainWindow::MainWindow(AppStyle style, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui_MainWindow>())
-    , database(databasePath(applicationDataLocation()))
-    , stateMachine(std::make_unique<QStateMachine>(this))
     , settings(kSettingsFile)
+    // Opened where it is used from the start: each open derives the key, which is slow on purpose.
+    , database(databasePath(preparedDataFolder(settings)))
+    , stateMachine(std::make_unique<QStateMachine>(this))
     , appStyle(std::move(style))
     , currentFile(QLatin1String(""))
     , audioFilesDir(audioFilesPath(applicationDataLocation()))
@@ -72,7 +89,7 @@ void MainWindow::setPrompter(Prompter& replacement)
 
 QString MainWindow::loggingDirectory() const
 {
-    return settings.loggingDirectory;
+    return dataFolderFor(settings.loggingDirectory);
 }
 
 AppStyle MainWindow::style() const
@@ -84,8 +101,7 @@ void MainWindow::initialise()
 {
     appStyle = makeStyleForPalette(settings.palette);
     qInfo() << "Logging Dir: " << settings.loggingDirectory;
-    audioFilesDir.setPath(audioFilesPath(settings.loggingDirectory));
-    database.changeDatabase(databasePath(settings.loggingDirectory));
+    audioFilesDir.setPath(audioFilesPath(dataFolderFor(settings.loggingDirectory)));
     database.upgrade();
     const DatabaseVersion dbVersion = database.version();
     qDebug().nospace() << "The database is at version " << dbVersion.major << "." << dbVersion.minor << "."
@@ -147,7 +163,8 @@ void MainWindow::initialise()
     f.btn_envM->setValue(manager->envM);
     f.btn_envR->setValue(manager->envR);
     f.btn_smoothCoef->setValue(manager->smoothCoef);
-    f.slid_threshplot->setValue(int(settings.colorRange));
+    f.slid_threshplot->setValue(colorRangeSliderPosition(
+        settings.colorRange, f.slid_threshplot->minimum(), f.slid_threshplot->maximum()));
 
     const int volume = settings.volume;
     const bool mute = settings.mute;

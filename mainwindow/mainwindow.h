@@ -73,7 +73,8 @@ public:
 
     /// Second stage, once, after main has opened the log file.
     void initialise();
-    /// The settings value LoggingDirectory (main opens the log file there).
+    /// The folder main opens the log file in: the settings value LoggingDirectory, or the
+    /// application data folder when that is empty, as for the database and the recordings.
     QString loggingDirectory() const;
     /// A copy of the colour style in use (main builds the application palette from it).
     AppStyle style() const;
@@ -382,9 +383,10 @@ private:
 private:
     std::unique_ptr<Ui_MainWindow> ui;
     std::vector<std::shared_ptr<QShortcut>> shortcuts;
+    // Before the database: it opens in the folder the settings name, once.
+    AppSettings settings;
     PelorianDatabase database;
     std::unique_ptr<QStateMachine> stateMachine;
-    AppSettings settings;
     AppStyle appStyle;
     WavePlot* wavePlot = nullptr;
     PointsPlot* pointsPlot = nullptr;

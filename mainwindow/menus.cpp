@@ -6,6 +6,7 @@
 #include "app/optionsdialog.h"
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/viewsteps.h"
 #include "plots/pointsplot.h"
@@ -129,7 +130,8 @@ void MainWindow::on_actionOptions_triggered()
     pointsPlot->setColorRange(settings.colorRange);
     manager->setWallThumpFilter(settings.wallThump);
     manager->setOutputDevice(dialog.selectedSoundDevice());
-    manager->setColorRange(float(settings.colorRange));
+    // The plot's range is bounded; the settings value may be any double.
+    manager->setColorRange(float(pointsPlot->colorRange()));
     updateColormap(settings.colormap);
 
     const QString oldDirectory = settings.loggingDirectory;
@@ -137,8 +139,10 @@ void MainWindow::on_actionOptions_triggered()
     // The database library closes the old file before it opens the new one: when the new one
     // cannot be opened, the old one is opened again, the directory is not taken, and the
     // examiner is told and may choose another.
-    if (!database.changeDatabase(databasePathIn(chosen.loggingDirectory))) {
-        database.changeDatabase(databasePathIn(oldDirectory));
+    const QString chosenFolder = dataFolderFor(chosen.loggingDirectory);
+    makePrivateFolder(chosenFolder);
+    if (!database.changeDatabase(databasePathIn(chosenFolder))) {
+        database.changeDatabase(databasePathIn(dataFolderFor(oldDirectory)));
         database.upgrade();
         settings.save();
         historyModel->refresh();
@@ -153,7 +157,7 @@ void MainWindow::on_actionOptions_triggered()
         qInfo().noquote() << "Database directory changed to: " + chosen.loggingDirectory;
     }
     settings.save();
-    audioFilesDir = QDir(settings.loggingDirectory + QDir::separator() + QStringLiteral("AudioFiles"));
+    audioFilesDir = QDir(chosenFolder + QDir::separator() + QStringLiteral("AudioFiles"));
     database.upgrade();
     historyModel->refresh();
 }

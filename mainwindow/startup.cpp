@@ -2,6 +2,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/prompter.h"
+#include "app/singleinstance.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/outsideprograms.h"
 #include "mainwindow/screenfit.h"
@@ -143,7 +144,8 @@ void MainWindow::handle_startup_timer_timeout()
         wait.close();
         settings.firstRun = false;
         settings.save();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        // The new copy waits until this one has let go of the running-copy lock.
+        SingleInstance::startRestartedCopy();
         QCoreApplication::quit();
         // The new copy connects the probe; this one must not hold the port or the database
         // while it ends.
@@ -210,7 +212,7 @@ void MainWindow::startPelorianActivator()
         activator->kill();
         activator->waitForFinished(1000);
     } else {
-        activator = new QProcess();
+        activator = new QProcess(this);
     }
     const QString program = outsideProgram(QStringLiteral("PeloActivator"));
     if (!program.isEmpty())

@@ -1,6 +1,8 @@
 #include "mainwindow/viewsteps.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 float zoomTopFrequency(float maxHz, float minHz, int value, int sliderMinimum, int sliderMaximum)
@@ -9,6 +11,13 @@ float zoomTopFrequency(float maxHz, float minHz, int value, int sliderMinimum, i
     if (span <= 0)
         return maxHz;
     return maxHz - (maxHz - minHz) * float(value) / float(span);
+}
+
+int colorRangeSliderPosition(double colorRange, int sliderMinimum, int sliderMaximum)
+{
+    if (std::isnan(colorRange))
+        return sliderMinimum;
+    return int(std::clamp(colorRange, double(sliderMinimum), double(sliderMaximum)));
 }
 
 int graphScaleForRange(float maxHz)

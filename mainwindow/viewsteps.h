@@ -20,6 +20,11 @@ int volumeDown(int volume);
 /// The audio manager's gain for a slider value 0..100: 0 to 3.
 float volumeGain(int volume);
 
+/// The colour-range slider's position for the settings value ColorRange, bounded to the
+/// slider's range before it becomes an int (the file may hold any double, 1e308 included);
+/// NaN gives the minimum.
+int colorRangeSliderPosition(double colorRange, int sliderMinimum, int sliderMaximum);
+
 /// The colour bar's style sheet for a colour-map name (the first of pink, magma, viridis,
 /// hot, parula, inferno, grey that the name contains); empty when none matches.
 QString colormapStyleSheet(const QString& name);

@@ -123,7 +123,7 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     connect(m_comms, &ProbeComms::portClosed, m_probelink, &Probelink::handle_portClosed);
     connect(m_comms, &ProbeComms::portOpened, this, &Probe::updateProbeStatus);
     connect(m_comms, &ProbeComms::portClosed, this, &Probe::updateProbeStatus);
-    connect(m_probelink->settingsDialog(), &SettingsDialog::settingsChanged, this, &Probe::settingsUpdated);
+    connect(m_probelink, &Probelink::settingsChanged, this, &Probe::settingsUpdated);
     connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this, &Probe::selectUSBMode);
     connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
     connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);

@@ -4,7 +4,8 @@
 #include "ui_probelink.h"
 
 Probelink::Probelink(QWidget* parent)
-    : QWidget(parent), ui(new Ui::Probelink), m_settings(new SettingsDialog())
+    : QWidget(parent)
+    , ui(new Ui::Probelink)
 {
     ui->setupUi(this);
 }
@@ -15,9 +16,18 @@ Probelink::~Probelink()
     delete ui;
 }
 
-SettingsDialog::Settings Probelink::getSettings() const
+SettingsDialog* Probelink::settingsDialog()
 {
-    return m_settings->settings();
+    if (!m_settings) {
+        m_settings = new SettingsDialog();
+        connect(m_settings, &SettingsDialog::settingsChanged, this, &Probelink::settingsChanged);
+    }
+    return m_settings;
+}
+
+SettingsDialog::Settings Probelink::getSettings()
+{
+    return settingsDialog()->settings();
 }
 
 void Probelink::USBconnected(bool strm, bool coms)
@@ -99,7 +109,7 @@ void Probelink::on_btnUSB_Auto_clicked()
 
 void Probelink::on_btnUSB_ManCon_clicked()
 {
-    emit connectUSBMan(m_settings->settings().audioDeviceIndex);
+    emit connectUSBMan(getSettings().audioDeviceIndex);
 }
 
 void Probelink::on_btnUSB_ManDis_clicked()
@@ -114,12 +124,12 @@ void Probelink::on_btnBT_Dis_clicked()
 
 void Probelink::on_btnUSB_Config_clicked()
 {
-    m_settings->showSettings();
+    settingsDialog()->showSettings();
 }
 
 void Probelink::on_btnBT_Config_clicked()
 {
-    m_settings->showSettings();
+    settingsDialog()->showSettings();
 }
 
 void Probelink::on_btnUSB_Man_clicked()

@@ -18,12 +18,16 @@ public:
     explicit Probelink(QWidget* parent = nullptr);
     ~Probelink() override;
 
-    SettingsDialog::Settings getSettings() const;
+    SettingsDialog::Settings getSettings();
     bool isUSBConnected() const { return m_usbConnected; }
     bool isBTConnected() const { return m_btConnected; }
-    SettingsDialog* settingsDialog() const { return m_settings; }
+    /// Made on first use: it lists the serial ports and audio devices as it is built, a walk
+    /// over the system's devices that a start on the original probe never needs.
+    SettingsDialog* settingsDialog();
 
 signals:
+    /// Relayed from the settings dialog's settingsChanged.
+    void settingsChanged();
     void changeMode(OperationMode mode);
     void connectUSBAuto();
     void closeLink();
@@ -55,7 +59,7 @@ private:
     void setPortButtons(bool open);
 
     Ui::Probelink* ui;
-    SettingsDialog* m_settings;
+    SettingsDialog* m_settings = nullptr;
     bool m_usbConnected = false;
     bool m_btConnected = false;
 };

@@ -35,4 +35,25 @@ if [ "${PELORIAN_AUDIO_BACKEND:-}" != portaudio ]; then
     exit 1
   fi
 fi
-"$program" "$@"
+# The first start ends by starting a detached copy of the program (the first-run restart):
+# the simulated probe must stay until the last copy started from here has ended. Each copy
+# carries this run's mark in its environment, whoever its parent is.
+run_mark="$$-$(date +%s%N)"
+export PELORIAN_RUN_MARK="$run_mark"
+program_path=$(realpath "$program")
+copies_left() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    # A program rebuilt while it runs shows as "<path> (deleted)".
+    [ "$exe" = "$program_path" ] || [ "$exe" = "$program_path (deleted)" ] || continue
+    grep -qzxF "PELORIAN_RUN_MARK=$run_mark" "$p/environ" 2>/dev/null && return 0
+  done
+  return 1
+}
+status=0
+"$program" "$@" || status=$?
+while copies_left; do
+  sleep 0.5
+done
+exit "$status"

@@ -5,10 +5,22 @@
 
 #include <QSerialPortInfo>
 
+#include <atomic>
+
 namespace SerialPorts {
+
+namespace {
+std::atomic<int> g_listings{0};
+} // namespace
+
+int listings()
+{
+    return g_listings.load();
+}
 
 QList<SerialPortDescription> available()
 {
+    ++g_listings;
     QList<SerialPortDescription> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         SerialPortDescription d;

@@ -1,11 +1,13 @@
 #include "app/startup.h"
 
 #include "app/appsettings.h"
+#include "app/singleinstance.h"
 
 #include "signal/clock.h"
 #include "signal/doublemap.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,8 +17,12 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 // The start-up sequence runs in a child process of this test (it owns the application
 // object and the process-wide message handler); the child reports what it sees on stdout.
@@ -32,9 +38,12 @@ void report(QString line)
 QString g_imagesFolder;
 bool g_windowAlive = false;
 
-// Answers the fatal-error box the way a user would, after reporting it.
+// Answers every box (the fatal-error box, the notice that Pelorian runs already) the way a
+// user would, after reporting it; from the start of each child's application object.
 void answerBoxes()
 {
+    if (!qEnvironmentVariableIsSet("TEST_SCENARIO"))
+        return;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -48,6 +57,7 @@ void answerBoxes()
     });
     timer->start(20);
 }
+Q_COREAPP_STARTUP_FUNCTION(answerBoxes)
 
 // Stands in for the main window: the members main relies on, and a scripted end.
 class StandInWindow : public QWidget
@@ -58,8 +68,8 @@ public:
         , m_style(std::move(style))
         , m_settings(std::make_unique<AppSettings>(QStringLiteral("settings.json")))
     {
-        report(QStringLiteral("constructed with default style %1").arg(m_style.name.isNull() && !m_style.window.isValid()));
-        answerBoxes();
+        report(QStringLiteral("constructed with default style %1")
+                   .arg(m_style.name.isNull() && !m_style.window.isValid()));
         if (scenario() == "throw_in_constructor")
             throw std::runtime_error("database could not be opened");
         g_windowAlive = true;
@@ -109,6 +119,25 @@ private:
             throw std::runtime_error("boom from a timer");
         if (scenario() == "throw_int")
             throw 42;
+        if (scenario() == "crash")
+            ::kill(::getpid(), SIGKILL); // leaves the running-copy lock behind
+        if (scenario() == "stay") {
+            // Runs until the test makes the quit file.
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [] {
+                if (QFile::exists(qEnvironmentVariable("TEST_QUIT_FILE")))
+                    QCoreApplication::exit(3);
+            });
+            poll->start(20);
+            return;
+        }
+        if (scenario() == "restart") {
+            // As the first run ends: a copy is started, and this one ends a while later.
+            qputenv("TEST_SCENARIO", "normal");
+            report(QStringLiteral("restart started %1").arg(SingleInstance::startRestartedCopy()));
+            QTimer::singleShot(1500, [] { QCoreApplication::exit(3); });
+            return;
+        }
         QCoreApplication::exit(3);
     }
 
@@ -132,9 +161,17 @@ class TestStartup : public QObject
 private:
     QTemporaryDir m_dir;
 
+    QString appData() const { return m_dir.filePath(QStringLiteral("data/NOLU/Pelorian_v1")); }
+
     ChildRun runChild(const QByteArray& scenario, const QString& logDir)
     {
         QProcess child;
+        startChild(child, scenario, logDir);
+        return finish(child);
+    }
+
+    void startChild(QProcess& child, const QByteArray& scenario, const QString& logDir)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TEST_SCENARIO"), QString::fromLatin1(scenario));
         env.insert(QStringLiteral("TEST_LOG_DIR"), logDir);
@@ -142,8 +179,13 @@ private:
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TEST_QUIT_FILE"), m_dir.filePath(QStringLiteral("quit")));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+    }
+
+    static ChildRun finish(QProcess& child)
+    {
         ChildRun run;
         if (!child.waitForFinished(30000)) {
             child.kill();
@@ -324,6 +366,78 @@ private slots:
         QVERIFY2(inLog == logged, qPrintable(inFile.join('\n')));
         QCOMPARE(QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList({"pelorian-style-*"}, QDir::AllEntries),
                  QStringList());
+    }
+
+    // --- one running copy
+
+    void secondStartShowsTheRunningWindow()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/second"));
+        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
+        QProcess first;
+        startChild(first, "stay", logDir);
+        QByteArray firstOutput;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (firstOutput += first.readAllStandardOutput()).contains("REPORT title"), 20000);
+
+        const ChildRun second = runChild("normal", logDir);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(reported(second, "constructed with default style"),
+                 QStringLiteral("<not reported>"));
+        QVERIFY(second.logLines.join('\n').contains(QLatin1String("Pelorian is already running.")));
+        // The running copy answered, so no box was needed.
+        QCOMPARE(reported(second, "box"), QStringLiteral("<not reported>"));
+
+        QFile quit(m_dir.filePath(QStringLiteral("quit")));
+        QVERIFY(quit.open(QIODevice::WriteOnly));
+        quit.close();
+        const ChildRun firstRun = finish(first);
+        QCOMPARE(firstRun.exitCode, 3);
+        QVERIFY(firstRun.logLines.join('\n').contains(
+            QLatin1String("A second start brought the window to the front.")));
+        QFile::remove(quit.fileName());
+        // Once the first has ended, a start runs again.
+        QCOMPARE(runChild("normal", logDir).exitCode, 3);
+    }
+
+    void copyThatDoesNotAnswerIsReported()
+    {
+        // The lock is held by a live process that does not listen (this test).
+        QVERIFY(QDir().mkpath(appData()));
+        QLockFile held(appData() + QStringLiteral("/pelorian.lock"));
+        QVERIFY(held.tryLock(0));
+        const ChildRun run = runChild("normal", m_dir.filePath(QStringLiteral("logs/unanswered")));
+        held.unlock();
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(reported(run, "constructed with default style"), QStringLiteral("<not reported>"));
+        QCOMPARE(reported(run, "box"), QStringLiteral("Pelorian|Pelorian is already running."));
+    }
+
+    void lockOfACrashedCopyDoesNotBlock()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/crash"));
+        const ChildRun crashed = runChild("crash", logDir);
+        QCOMPARE(crashed.exitCode, -2);
+        QVERIFY(QFile::exists(appData() + QStringLiteral("/pelorian.lock")));
+        const ChildRun next = runChild("normal", logDir);
+        QCOMPARE(next.exitCode, 3);
+        QCOMPARE(reported(next, "visible"), QStringLiteral("1"));
+        QVERIFY(!QFile::exists(appData() + QStringLiteral("/pelorian.lock")));
+    }
+
+    void restartedCopyWaitsForTheOldOne()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/restart"));
+        const ChildRun first = runChild("restart", logDir);
+        QCOMPARE(first.exitCode, 3);
+        QCOMPARE(reported(first, "restart started"), QStringLiteral("1"));
+        // The new copy was not turned away: it ran after the old one, into the same log file
+        // (the old run's three lines, two empty lines, then the new run's three).
+        QTRY_COMPARE_WITH_TIMEOUT(fileLines(logPath(logDir)).size(), 8, 20000);
+        const QStringList lines = fileLines(logPath(logDir));
+        QVERIFY(lines[2].contains(QLatin1String("Updated settings file:")));
+        QVERIFY(lines[5].contains(QLatin1String("App version:")));
+        QVERIFY(!lines.join('\n').contains(QLatin1String("already running")));
     }
 };
 

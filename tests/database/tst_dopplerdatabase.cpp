@@ -93,9 +93,13 @@ void tst_DopplerDatabase::newFileIsEncryptedWithKeyAndPageSize()
 {
     const QString file = path(QStringLiteral("pelorian.sqlite3"));
     {
+        MessageCapture capture;
         PelorianDatabase db(file);
         QVERIFY(db.database().isOpen());
         QVERIFY(db.upgrade());
+        // A first start: creating the file is no failure and logs none.
+        QVERIFY2(!capture.contains(QStringLiteral("unable to open")),
+                 qPrintable(capture.messages().join('\n')));
     }
     const QByteArray bytes = fileBytes(file);
     QVERIFY(bytes.size() >= 4096);
@@ -159,7 +163,8 @@ void tst_DopplerDatabase::openFailureThenChange()
     MessageCapture capture;
     PelorianDatabase db(path(QStringLiteral("nofolder/pelorian.sqlite3")));
     QVERIFY(!db.database().isOpen());
-    QCOMPARE(capture.messages().size(), 2);
+    // A missing file is tried once, by the attempt that may create it.
+    QCOMPARE(capture.messages().size(), 1);
     QVERIFY(capture.contains(QStringLiteral("unable to open database file")));
     QVERIFY(!QFile::exists(path(QStringLiteral("nofolder"))));
     QVERIFY(db.changeDatabase(path(QStringLiteral("moved.sqlite3"))));

@@ -1,8 +1,10 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/singleinstance.h"
 #include "app/startup.h"
 #include "probe/pelorianmanager.h"
 #include "resources/pelorianresources.h"
+#include "tests/support/databasetestsupport.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QAbstractButton>
@@ -14,13 +16,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QLineEdit>
 #include <QtTest>
 
 #include <cstdio>
@@ -63,6 +67,10 @@ class TestMainWindow : public QObject
 
 private:
     QTemporaryDir logDir;
+    // The stand-in platform's devices: none here, whatever probe a simulator elsewhere presents.
+    QTemporaryDir platformDir;
+    // The test-mode data folder lies under the home folder: one shared with no other run.
+    QTemporaryDir home;
     ScriptedPrompter prompter;
 
     static QString settingsPath()
@@ -151,6 +159,9 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(platformDir.isValid() && home.isValid());
+        qputenv("PELORIAN_PLATFORM_DIR", QFile::encodeName(platformDir.path()));
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         nameApplication(*QCoreApplication::instance());
         initPelorianResources();
@@ -214,6 +225,86 @@ private slots:
     {
         auto window = makeWindow({{"AdvancedUIVisible", true}});
         QVERIFY(!manager(*window)->originalProbe);
+    }
+
+    void colorRangeIsBoundedForTheSlider_data()
+    {
+        QTest::addColumn<double>("colorRange");
+        QTest::addColumn<int>("position");
+        QTest::newRow("default") << 25.0 << 25;
+        QTest::newRow("fraction") << 199.9 << 199;
+        QTest::newRow("below_the_slider") << 0.5 << 1;
+        QTest::newRow("above_the_slider") << 1e9 << 200;
+        QTest::newRow("largest_in_the_file") << 1e308 << 200;
+        QTest::newRow("most_negative") << -1e308 << 1;
+    }
+
+    void colorRangeIsBoundedForTheSlider()
+    {
+        QFETCH(double, colorRange);
+        QFETCH(int, position);
+        auto window = makeWindow({{"ColorRange", colorRange}});
+        QCOMPARE(child<QSlider>(*window, "slid_threshplot")->value(), position);
+        window.reset();
+        // The value is the examiner's: it is kept as the file had it.
+        QCOMPARE(savedSettings().value("ColorRange").toDouble(), colorRange);
+    }
+
+    // --- data folder and database
+
+    void emptyLoggingDirectoryMeansTheDataFolder_data()
+    {
+        QTest::addColumn<QJsonValue>("loggingDirectory");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("blank") << QJsonValue("   ");
+        QTest::newRow("not_a_text") << QJsonValue(5);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    }
+
+    void emptyLoggingDirectoryMeansTheDataFolder()
+    {
+        QFETCH(QJsonValue, loggingDirectory);
+        const QString dataFolder = QStandardPaths::writableLocation(
+            QStandardPaths::AppDataLocation);
+        const QString databaseFile = dataFolder + "/pelorian.sqlite3";
+        QFile::remove(databaseFile);
+        auto window = makeWindow({{"LoggingDirectory", loggingDirectory}});
+        // main opens the log file in this folder.
+        QCOMPARE(window->loggingDirectory(), dataFolder);
+        QCOMPARE(QSqlDatabase::database().databaseName(), databaseFile);
+        QVERIFY(QSqlDatabase::database().isOpen());
+        QVERIFY(QFile::exists(databaseFile));
+    }
+
+    void databaseOpensOnceInTheFolderTheSettingsName()
+    {
+        // A first start with a logging directory that does not exist yet.
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("clinic/data");
+        writeSettings({{"LoggingDirectory", folder}});
+        const QString appDataFile = QStandardPaths::writableLocation(
+                                        QStandardPaths::AppDataLocation)
+            + "/pelorian.sqlite3";
+        QFile::remove(appDataFile);
+
+        dbtest::MessageCapture capture;
+        auto window = std::make_unique<MainWindow>(AppStyle{});
+        window->setPrompter(prompter);
+        // The constructor opened the file where it stays, in the folder it made first.
+        QSqlDatabase connection = QSqlDatabase::database();
+        QCOMPARE(connection.databaseName(), folder + "/pelorian.sqlite3");
+        QVERIFY(connection.isOpen());
+        // A temporary table lives as long as its connection: it survives only if nothing reopens.
+        QVERIFY(QSqlQuery(connection).exec("CREATE TEMP TABLE opened_once (x INTEGER)"));
+        window->initialise();
+        QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("SELECT count(*) FROM temp.opened_once"));
+        QVERIFY(!QFile::exists(appDataFile));
+        // A first start logs no failure on its way.
+        for (const QString& message : capture.messages()) {
+            QVERIFY2(!message.contains("unable to open", Qt::CaseInsensitive)
+                         && !message.contains("database not open", Qt::CaseInsensitive),
+                     qPrintable(message));
+        }
     }
 
     // --- state machine
@@ -416,6 +507,8 @@ private slots:
         QByteArray expected;
         for (const QString& argument : QCoreApplication::arguments().mid(1))
             expected += argument.toUtf8() + '\n';
+        // Marked as a restart, so that it waits for this copy to let go of the running-copy lock.
+        expected += QByteArray("restarted ") + SingleInstance::kRestartVariable + '\n';
         QCOMPARE(file.readAll(), expected);
         // The handler returned before the probe: the connection dialog came only from the
         // audio configuration, not a second time from failed detections.
@@ -488,6 +581,19 @@ private slots:
         QCOMPARE(window->outsideProgram(self), QCoreApplication::applicationFilePath());
     }
 
+    void activatorIsOneProcessOwnedByTheWindow()
+    {
+        auto window = makeWindow();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Outside program not found: .*PeloActivator"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Outside program not found: .*PeloActivator"));
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "startPelorianActivator"));
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "startPelorianActivator"));
+        // A restart reuses it; the window deletes it with itself.
+        QCOMPARE(window->findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    }
+
     // --- shut-down
 
     void shutDownSavesTheSettingsAndHandsOverOnlyWithTheCloud_data()
@@ -523,6 +629,8 @@ int main(int argc, char* argv[])
             return 1;
         for (int i = 1; i < argc; ++i)
             marker.write(QByteArray(argv[i]) + '\n');
+        if (qEnvironmentVariableIsSet(SingleInstance::kRestartVariable))
+            marker.write(QByteArray("restarted ") + SingleInstance::kRestartVariable + '\n');
         return 0;
     }
     QApplication app(argc, argv);

@@ -1,0 +1,83 @@
+// The window's start against the simulated probe: what a start costs (the serial ports are
+// listed at most once) and where a window with an empty logging directory keeps what it stores
+// (the database, the recordings and the log all in the application data folder).
+#include "platform/serial/serialports.h"
+#include "records/outcomedialog.h"
+#include "tests/mainwindow/recordingwindow.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestMainWindowStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startListsThePortsAtMostOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("fullUi");
+        QTest::addColumn<int>("listings");
+        // The original probe has no serial port: nothing to look for.
+        QTest::newRow("original_probe") << int(ProbeSimulator::Mode::ORIG) << false << 0;
+        // USB first: its command port is looked for once.
+        QTest::newRow("usb_probe_full_ui") << int(ProbeSimulator::Mode::USB) << true << 1;
+    }
+
+    void startListsThePortsAtMostOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, fullUi);
+        QFETCH(int, listings);
+        WindowFixture fixture;
+        registerDoubleMapMetaType();
+        ProbeSimulator::Options options;
+        options.mode = ProbeSimulator::Mode(mode);
+        ProbeSimulator simulator(options);
+        QVERIFY(simulator.plug());
+        fixture.settings.insert("AdvancedUIVisible", fullUi);
+
+        const int before = SerialPorts::listings();
+        fixture.open();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.widget<QAbstractButton>("label_connStatus")->text(),
+                                  QStringLiteral("Probe\n Connected"), 15000);
+        QCOMPARE(SerialPorts::listings() - before, listings);
+        fixture.close();
+        simulator.unplug();
+    }
+
+    void emptyLoggingDirectoryStoresInTheDataFolder_data()
+    {
+        QTest::addColumn<QJsonValue>("loggingDirectory");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("not_a_text") << QJsonValue(false);
+    }
+
+    void emptyLoggingDirectoryStoresInTheDataFolder()
+    {
+        QFETCH(QJsonValue, loggingDirectory);
+        RecordingWindow fixture;
+        fixture.settings.insert("LoggingDirectory", loggingDirectory);
+        QVERIFY(fixture.start());
+        const QString dataFolder = WindowFixture::dataDir();
+        QCOMPARE(fixture.window->loggingDirectory(), dataFolder);
+        QCOMPARE(QSqlDatabase::database().databaseName(), dataFolder + "/pelorian.sqlite3");
+
+        QVERIFY(fixture.choosePatient("DF 1"));
+        QVERIFY(fixture.record(5.0));
+        fixture.press("btnGotoBest");
+        ModalAnswer<OutcomeDialog> outcome([](OutcomeDialog* dialog) { dialog->reject(); });
+        fixture.press("btnSave");
+
+        // The row is in the data folder's database and names the recording beside it.
+        QSqlQuery query("SELECT filename FROM result", QSqlDatabase::database());
+        QVERIFY(query.next());
+        const QString name = query.value(0).toString();
+        QVERIFY2(name.startsWith("DF_1_"), qPrintable(name));
+        QVERIFY(QFileInfo(WindowFixture::audioFilesDir() + "/" + name).size() > 44);
+        QVERIFY(!QFileInfo::exists("/AudioFiles/" + name));
+    }
+};
+
+QTEST_MAIN(TestMainWindowStartup)
+#include "tst_mainwindowstartup.moc"
