@@ -4,6 +4,7 @@
 #include "app/prompter.h"
 #include "app/styleimagecache.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/silentregister.h"
 #include "plots/nomogramplot.h"
@@ -60,7 +61,7 @@ MainWindow::MainWindow(AppStyle style, QWidget* parent)
     , currentFile(QLatin1String(""))
     , audioFilesDir(audioFilesPath(applicationDataLocation()))
     , historyModel(std::make_unique<ResultHistoryModel>(&database))
-    , historyProxy(std::make_unique<QSortFilterProxyModel>())
+    , historyProxy(std::make_unique<HistoryFilterProxy>())
     , prompter(&Prompter::standard())
 {
 }

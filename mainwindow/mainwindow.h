@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class HistoryFilterProxy;
 class NomogramPlot;
 class PelorianManager;
 class PointsPlot;
@@ -33,7 +34,6 @@ class QAbstractButton;
 class QProcess;
 class QResizeEvent;
 class QShortcut;
-class QSortFilterProxyModel;
 class QState;
 class QStateMachine;
 class ResultHistoryModel;
@@ -381,7 +381,7 @@ private:
     QString additionalInfo;
     int resultType = 0;
     std::unique_ptr<ResultHistoryModel> historyModel;
-    std::unique_ptr<QSortFilterProxyModel> historyProxy;
+    std::unique_ptr<HistoryFilterProxy> historyProxy;
     std::vector<QPointF> customMarkers;
     double qualityThreshold = 2.0;
     QString version;
