@@ -63,7 +63,9 @@ bool HistoryFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sour
     const auto matches = [&](int c) {
         if (const QString* text = cachedText(sourceRow, c, sourceParent))
             return pattern.indexIn(*text) != -1;
-        return pattern.indexIn(source->index(sourceRow, c, sourceParent).data(filterRole()).toString()) != -1;
+        return pattern.indexIn(
+                   source->index(sourceRow, c, sourceParent).data(filterRole()).toString())
+            != -1;
     };
     const int count = source->columnCount(sourceParent);
     if (column < 0) {
@@ -79,13 +81,14 @@ bool HistoryFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sour
 bool HistoryFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     const int c = left.column();
-    if (!cachedText(left.row(), c, left.parent()) || !cachedText(right.row(), right.column(), right.parent())
-        || c != right.column() || sortRole() != filterRole() || !textColumn[std::size_t(c)])
+    if (!cachedText(left.row(), c, left.parent())
+        || !cachedText(right.row(), right.column(), right.parent()) || c != right.column()
+        || sortRole() != filterRole() || !textColumn[std::size_t(c)])
         return QSortFilterProxyModel::lessThan(left, right);
     // A few comparisons (rows fetched in batches, each put in its place) compare the texts;
     // a whole sort pays once for the ranks and then compares integers.
-    const bool ranked =
-        rankedColumn == c && rankedCase == sortCaseSensitivity() && rankedLocaleAware == isSortLocaleAware();
+    const bool ranked = rankedColumn == c && rankedCase == sortCaseSensitivity()
+        && rankedLocaleAware == isSortLocaleAware();
     if (!ranked && ++comparisonsUnranked < texts.size() / std::size_t(columns) * 2)
         return compareTexts(left.row(), right.row(), c) < 0;
     const std::vector<int>& rank = ranksOf(c);
@@ -101,7 +104,8 @@ int HistoryFilterProxy::compareTexts(int a, int b, int c) const
 
 const std::vector<int>& HistoryFilterProxy::ranksOf(int c) const
 {
-    if (rankedColumn == c && rankedCase == sortCaseSensitivity() && rankedLocaleAware == isSortLocaleAware())
+    if (rankedColumn == c && rankedCase == sortCaseSensitivity()
+        && rankedLocaleAware == isSortLocaleAware())
         return ranks;
     comparisonsUnranked = 0;
     rankedColumn = c;
@@ -112,8 +116,9 @@ const std::vector<int>& HistoryFilterProxy::ranksOf(int c) const
     std::sort(order.begin(), order.end(), [&](int a, int b) { return compareTexts(a, b, c) < 0; });
     ranks.assign(order.size(), 0);
     for (std::size_t i = 1; i < order.size(); ++i)
-        ranks[std::size_t(order[i])] =
-            compareTexts(order[i - 1], order[i], c) < 0 ? int(i) : ranks[std::size_t(order[i - 1])];
+        ranks[std::size_t(order[i])] = compareTexts(order[i - 1], order[i], c) < 0
+            ? int(i)
+            : ranks[std::size_t(order[i - 1])];
     return ranks;
 }
 
@@ -158,8 +163,8 @@ void HistoryFilterProxy::readRows(int first, int last)
 
 void HistoryFilterProxy::insertRows(int first, int last)
 {
-    texts.insert(texts.begin() + std::ptrdiff_t(first) * columns, std::size_t(last - first + 1) * std::size_t(columns),
-                 QString());
+    texts.insert(texts.begin() + std::ptrdiff_t(first) * columns,
+                 std::size_t(last - first + 1) * std::size_t(columns), QString());
     readRows(first, last);
 }
 

@@ -45,13 +45,15 @@ void fill(QSqlDatabase connection)
     QSqlQuery query(connection);
     for (const char* statement : kFill)
         if (!query.exec(QString::fromLatin1(statement)))
-            std::fprintf(stderr, "history fixture failed: %s\n", qPrintable(query.lastError().text()));
+            std::fprintf(stderr, "history fixture failed: %s\n",
+                         qPrintable(query.lastError().text()));
 }
 
 // An examiner typing a surname letter by letter, on past every row, and deleting it again.
-const QStringList kKeystrokes = {"s", "su", "sur", "surn", "surna", "surnam", "surname", "surname1", "surname12",
-                                 "surname12x", "surname12", "surname1", "surname", "surnam", "surna", "surn", "sur",
-                                 "su", "s", ""};
+const QStringList kKeystrokes = {"s",         "su",       "sur",      "surn",      "surna",
+                                 "surnam",    "surname",  "surname1", "surname12", "surname12x",
+                                 "surname12", "surname1", "surname",  "surnam",    "surna",
+                                 "surn",      "sur",      "su",       "s",         ""};
 
 struct History
 {
@@ -155,7 +157,8 @@ void BM_HistorySearchKeystroke(benchmark::State& state)
 {
     HistoryFilterProxy proxy;
     const int searchType = int(state.range(0));
-    typeKeystrokes(state, proxy, [&](const QString& text) { applyHistorySearch(proxy, searchType, text); });
+    typeKeystrokes(state, proxy,
+                   [&](const QString& text) { applyHistorySearch(proxy, searchType, text); });
 }
 BENCHMARK(BM_HistorySearchKeystroke)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -169,7 +172,11 @@ void BM_HistorySearchKeystrokePlainProxy(benchmark::State& state)
         proxy.setFilterKeyColumn(column);
     });
 }
-BENCHMARK(BM_HistorySearchKeystrokePlainProxy)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistorySearchKeystrokePlainProxy)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same keystrokes typed into the window's search field, the table shown: the proxy's
 // filter, the view's update and its painting.
@@ -196,7 +203,11 @@ void BM_HistorySearchKeystrokeInWindow(benchmark::State& state)
     state.counters["mean_ms"] = keystroke.meanMs();
     budget::report(state, "worst_ms", keystroke.worstMs(), 100.0);
 }
-BENCHMARK(BM_HistorySearchKeystrokeInWindow)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistorySearchKeystrokeInWindow)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

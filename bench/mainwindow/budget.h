@@ -25,7 +25,9 @@ public:
     void start() { begin = std::chrono::steady_clock::now(); }
     void stop()
     {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()
+                                                                    - begin)
+                              .count();
         total += ms;
         worst = std::max(worst, ms);
         ++count;

@@ -225,8 +225,10 @@ void TestResultHistoryModel::sameRowsAsThePlainWildcardFilter()
     plain.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
     plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
     plain.setFilterKeyColumn(historySearchColumn(searchType));
-    for (const char* text : {"smi", "SMI*H", "s?it", "[gs]m", "[!s]mith", "*", "?", "[", "]", "\\", "a.b", "(",
-                             "ann|bea", "f00[12]", "0.61", "2024-04-02 14", "09:00:00", "^S", "h$", ""}) {
+    for (const char* text :
+         {"smi",      "SMI*H", "s?it", "[gs]m", "[!s]mith", "*",       "?",    "[",
+          "]",        "\\",    "a.b",  "(",     "ann|bea",  "f00[12]", "0.61", "2024-04-02 14",
+          "09:00:00", "^S",    "h$",   ""}) {
         plain.setFilterWildcard(QString::fromLatin1(text));
         applyHistorySearch(*proxy, searchType, QString::fromLatin1(text));
         QVERIFY2(resultIds(*proxy) == resultIds(plain), text);
@@ -247,9 +249,10 @@ void TestResultHistoryModel::sameOrderAsThePlainSort()
     QFETCH(Qt::SortOrder, order);
     // RIs of 9 and 12 order differently as numbers and as texts.
     for (double ri : {9.0, 12.0})
-        QVERIFY(db->addResult(db->getSessionId(3, QDate(2024, 1, 20)), QStringLiteral("F003_%1.wav").arg(ri),
-                              QTime(9, int(ri)), ri, 1, 2, 140, QString(), -1, QString(), QString(), QString(),
-                              QString(), 4.0, 0.0)
+        QVERIFY(db->addResult(db->getSessionId(3, QDate(2024, 1, 20)),
+                              QStringLiteral("F003_%1.wav").arg(ri), QTime(9, int(ri)), ri, 1, 2,
+                              140, QString(), -1, QString(), QString(), QString(), QString(), 4.0,
+                              0.0)
                     .success);
     model->refresh();
     QSortFilterProxyModel plain;
@@ -278,14 +281,20 @@ void TestResultHistoryModel::searchFollowsTheDatabase_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("result_added_matches") << 2 << "smit" << "add"
-                                          << QStringList{"Smith@23:59", "SMITS@14:05", "Smith@08:30", "Smith@10:15",
-                                                         "Goldsmith@09:00"};
-    QTest::newRow("result_added_by_file_name") << 0 << "late" << "add" << QStringList{"Smith@23:59"};
-    QTest::newRow("result_deleted") << 2 << "smit" << "delete"
-                                      << QStringList{"Smith@08:30", "Smith@10:15", "Goldsmith@09:00"};
-    QTest::newRow("patient_renamed_leaves") << 2 << "smits" << "rename" << QStringList{};
-    QTest::newRow("patient_renamed_found") << 0 << "jones" << "rename" << QStringList{"JONES@14:05"};
+    QTest::newRow("result_added_matches")
+        << 2 << "smit"
+        << "add"
+        << QStringList{"Smith@23:59", "SMITS@14:05", "Smith@08:30", "Smith@10:15",
+                       "Goldsmith@09:00"};
+    QTest::newRow("result_added_by_file_name") << 0 << "late"
+                                               << "add" << QStringList{"Smith@23:59"};
+    QTest::newRow("result_deleted")
+        << 2 << "smit"
+        << "delete" << QStringList{"Smith@08:30", "Smith@10:15", "Goldsmith@09:00"};
+    QTest::newRow("patient_renamed_leaves") << 2 << "smits"
+                                            << "rename" << QStringList{};
+    QTest::newRow("patient_renamed_found") << 0 << "jones"
+                                           << "rename" << QStringList{"JONES@14:05"};
 }
 
 // The window reloads the history on the database's change signals; the search typed before
@@ -296,21 +305,25 @@ void TestResultHistoryModel::searchFollowsTheDatabase()
     QFETCH(QString, text);
     QFETCH(QString, change);
     QFETCH(QStringList, rows);
-    for (auto signal : {&DopplerDatabase::resultAdded, &DopplerDatabase::resultDeleted, &DopplerDatabase::patientUpdated})
+    for (auto signal : {&DopplerDatabase::resultAdded, &DopplerDatabase::resultDeleted,
+                        &DopplerDatabase::patientUpdated})
         connect(db.get(), signal, model.get(), [this] { model->refresh(); });
     applyHistorySearch(*proxy, searchType, text);
     const int smits = db->getSessionId(2, QDate(2024, 4, 2));
     if (change == QLatin1String("add")) {
-        QVERIFY(db->addResult(db->getSessionId(1, QDate(2024, 4, 2)), QStringLiteral("F001_late.wav"), QTime(23, 59, 59),
-                              0.5, 1, 2, 140, QString(), -1, QString(), QString(), QString(), QString(), 4.0, 0.0)
+        QVERIFY(db->addResult(db->getSessionId(1, QDate(2024, 4, 2)),
+                              QStringLiteral("F001_late.wav"), QTime(23, 59, 59), 0.5, 1, 2, 140,
+                              QString(), -1, QString(), QString(), QString(), QString(), 4.0, 0.0)
                     .success);
     } else if (change == QLatin1String("delete")) {
         QSqlQuery query(db->database());
-        QVERIFY(query.exec(QStringLiteral("SELECT id FROM result WHERE session_id = %1").arg(smits)) && query.next());
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM result WHERE session_id = %1").arg(smits))
+                && query.next());
         QVERIFY(db->deleteResult(query.value(0).toInt()));
     } else {
-        QVERIFY(db->updatePatient(2, QStringLiteral("F002"), QStringLiteral("Bea"), QStringLiteral("JONES"),
-                                  QDate(1990, 1, 1), QString(), QString(), 0)
+        QVERIFY(db->updatePatient(2, QStringLiteral("F002"), QStringLiteral("Bea"),
+                                  QStringLiteral("JONES"), QDate(1990, 1, 1), QString(), QString(),
+                                  0)
                     .success);
     }
     QCOMPARE(surnames(), rows);
