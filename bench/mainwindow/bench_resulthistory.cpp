@@ -214,7 +214,8 @@ BENCHMARK(BM_HistorySearchKeystrokeInWindow)
 int main(int argc, char** argv)
 {
     qputenv("PELORIAN_DATABASE_KEY", "benchkey");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

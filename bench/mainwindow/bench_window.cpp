@@ -5,7 +5,8 @@
 //   their power maps): flat from the first minute to the second (1 MiB of allocator slack);
 // - the automatic measurement of a 60-s recording as the "Auto" tab runs it: the GUI thread
 //   waits on it, so 1 s.
-// Batches are processed as fast as the machine goes rather than in real time. Run offscreen:
+// Batches are processed as fast as the machine goes rather than in real time. Offscreen unless
+// a display is set:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window --benchmark_repetitions=5
 
 #include "app/startup.h"
@@ -162,6 +163,7 @@ void BM_RefreshTickFullPlots(benchmark::State& state)
         tick.stop();
     }
     state.counters["worst_ms"] = tick.worstMs();
+    state.counters["p95_ms"] = tick.percentileMs(0.95);
     const QWidget* plot = expert ? static_cast<QWidget*>(live.window().findChild<PointsPlot*>())
                                  : static_cast<QWidget*>(live.window().findChild<WavePlot*>());
     state.counters["plot_visible"] = plot && plot->isVisible() ? 1 : 0;
@@ -221,7 +223,8 @@ BENCHMARK(BM_ProcessAutomatic60s)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace budget {
 
@@ -18,28 +20,41 @@ inline void report(benchmark::State& state, const std::string& unit, double meas
     state.counters["budget_ratio"] = measured / limit;
 }
 
-/// Wall-clock milliseconds of the timed parts of a loop: their mean and the worst one.
+/// Wall-clock milliseconds of the timed parts of a loop: their mean, a percentile and the
+/// worst one.
 class Stopwatch
 {
 public:
     void start() { begin = std::chrono::steady_clock::now(); }
     void stop()
     {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()
-                                                                    - begin)
-                              .count();
-        total += ms;
-        worst = std::max(worst, ms);
-        ++count;
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count());
     }
-    double meanMs() const { return count ? total / count : 0.0; }
-    double worstMs() const { return worst; }
+    double meanMs() const
+    {
+        return samples.empty()
+            ? 0.0
+            : std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
+    }
+    double worstMs() const
+    {
+        return samples.empty() ? 0.0 : *std::max_element(samples.begin(), samples.end());
+    }
+    /// The time that `fraction` of the parts took at most (0.95: the 95th percentile).
+    double percentileMs(double fraction) const
+    {
+        if (samples.empty())
+            return 0.0;
+        std::vector<double> sorted = samples;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, std::size_t(fraction * double(sorted.size())))];
+    }
 
 private:
     std::chrono::steady_clock::time_point begin;
-    double total = 0.0;
-    double worst = 0.0;
-    long count = 0;
+    std::vector<double> samples;
 };
 
 } // namespace budget
