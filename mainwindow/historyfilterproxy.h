@@ -33,18 +33,17 @@ private:
     void readRows(int first, int last);
     void insertRows(int first, int last);
     void removeRows(int first, int last);
-
-    QRegExp pattern;
-    int column = -1;
     /// The text read for a cell of the source; null when none was read for it.
     const QString* cachedText(int row, int c, const QModelIndex& parent) const;
     /// Column `c`'s texts of two source rows compared as the sort compares texts.
     int compareTexts(int a, int b, int c) const;
     /// Each row's place in the order of column `c`'s texts, equal texts sharing one; only
-    /// while the cached texts are at least one row.
+    /// once texts were read (`columns` > 0).
     const std::vector<int>& ranksOf(int c) const;
     void textsChanged();
 
+    QRegExp pattern;
+    int column = -1;
     /// Row after row of the source, `columns` display texts each.
     std::vector<QString> texts;
     int columns = 0;
