@@ -3,6 +3,7 @@
 //   period, 5 ms (argument 0: the expert plot shown, 1: the basic plot);
 // - resident memory after one and after two minutes of live recording (7,500-batch rings with
 //   their power maps): flat from the first minute to the second (1 MiB of allocator slack);
+//   the process's memory is read, so run it on its own (--benchmark_filter=Memory);
 // - the automatic measurement of a 60-s recording as the "Auto" tab runs it: the GUI thread
 //   waits on it, so 1 s.
 // Batches are processed as fast as the machine goes rather than in real time. Offscreen unless
