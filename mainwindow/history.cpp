@@ -4,6 +4,7 @@
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/additionalinfo.h"
+#include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "probe/pelorianmanager.h"
 #include "signal/gestationalage.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QSortFilterProxyModel>
 
 void MainWindow::setupResultHistory()
 {

@@ -5,6 +5,7 @@
 #include "app/prompter.h"
 #include "app/styleimagecache.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/silentregister.h"
@@ -77,7 +78,7 @@ MainWindow::MainWindow(AppStyle style, QWidget* parent)
     , currentFile(QLatin1String(""))
     , audioFilesDir(audioFilesPath(applicationDataLocation()))
     , historyModel(std::make_unique<ResultHistoryModel>(&database))
-    , historyProxy(std::make_unique<QSortFilterProxyModel>())
+    , historyProxy(std::make_unique<HistoryFilterProxy>())
     , prompter(&Prompter::standard())
 {
 }

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+class HistoryFilterProxy;
 class NomogramPlot;
 class PelorianManager;
 class PointsPlot;
@@ -36,7 +37,6 @@ class QFileInfo;
 class QProcess;
 class QResizeEvent;
 class QShortcut;
-class QSortFilterProxyModel;
 class QState;
 class QStateMachine;
 class QTime;
@@ -412,7 +412,7 @@ private:
     QString additionalInfo;
     int resultType = 0;
     std::unique_ptr<ResultHistoryModel> historyModel;
-    std::unique_ptr<QSortFilterProxyModel> historyProxy;
+    std::unique_ptr<HistoryFilterProxy> historyProxy;
     std::vector<QPointF> customMarkers;
     double qualityThreshold = 2.0;
     QString version;

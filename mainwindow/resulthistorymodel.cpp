@@ -3,7 +3,6 @@
 #include "database/dopplerdatabase.h"
 
 #include <QCoreApplication>
-#include <QSortFilterProxyModel>
 #include <QSqlQuery>
 
 #include <array>
@@ -48,27 +47,4 @@ void ResultHistoryModel::refresh()
     for (int column = 0; column < int(headers.size()); ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("ResultHistoryModel", headers[std::size_t(column)]));
-}
-
-int historySearchColumn(int searchType)
-{
-    switch (searchType) {
-    case 1:
-        return ResultHistoryModel::Name;
-    case 2:
-        return ResultHistoryModel::Surname;
-    case 3:
-        return ResultHistoryModel::Folder;
-    case 4:
-        return ResultHistoryModel::DateTime;
-    default:
-        return -1;
-    }
-}
-
-void applyHistorySearch(QSortFilterProxyModel& proxy, int searchType, const QString& text)
-{
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setFilterWildcard(text);
-    proxy.setFilterKeyColumn(historySearchColumn(searchType));
 }

@@ -4,7 +4,6 @@
 #include <QString>
 
 class DopplerDatabase;
-class QSortFilterProxyModel;
 
 /// Every stored result with its patient and session, as the result history lists it. Columns:
 /// patient id, session id, result id, name, surname, "yyyy-MM-dd HH:mm:ss", file name, folder,
@@ -34,10 +33,3 @@ public:
 private:
     DopplerDatabase* database;
 };
-
-/// The proxy column the search type (item of the search box: Any, Name, Surname, Folder,
-/// Date) filters on; -1, every column hidden ones included, for "Any" and unknown items.
-int historySearchColumn(int searchType);
-/// Filters `proxy` with `text` as a case-insensitive wildcard pattern that may match any part
-/// of the key column's text.
-void applyHistorySearch(QSortFilterProxyModel& proxy, int searchType, const QString& text);

@@ -1,10 +1,18 @@
 // The result history over 10,000 patients and 30,000 results: loading the model, sorting it
-// newest first and one keystroke of the search, each against the 100 ms the examiner notices.
+// newest first and the keystrokes of the search ("Any" and "Surname"), each against the 100 ms
+// the examiner notices. A keystroke's budget holds for every one: its ratio is the worst
+// keystroke's. BM_HistorySearchKeystrokeInWindow types into the window's own search field
+// with the history panel shown; BM_HistorySearchKeystrokePlainProxy is the proxy's own
+// wildcard filter, which reads every cell through data() per keystroke, for comparison.
 
+#include "bench/mainwindow/budget.h"
 #include "database/peloriandatabase.h"
+#include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/resulthistorymodel.h"
+#include "tests/mainwindow/windowfixture.h"
 
-#include <QCoreApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +40,21 @@ const char* const kFill[] = {
     "0.4 + (i % 50) / 100.0, 1.2, 2.5, 140, '', -1, 'Examiner' FROM n",
 };
 
+void fill(QSqlDatabase connection)
+{
+    QSqlQuery query(connection);
+    for (const char* statement : kFill)
+        if (!query.exec(QString::fromLatin1(statement)))
+            std::fprintf(stderr, "history fixture failed: %s\n",
+                         qPrintable(query.lastError().text()));
+}
+
+// An examiner typing a surname letter by letter, on past every row, and deleting it again.
+const QStringList kKeystrokes = {"s",         "su",       "sur",      "surn",      "surna",
+                                 "surnam",    "surname",  "surname1", "surname12", "surname12x",
+                                 "surname12", "surname1", "surname",  "surnam",    "surna",
+                                 "surn",      "sur",      "su",       "s",         ""};
+
 struct History
 {
     QTemporaryDir dir;
@@ -42,17 +65,23 @@ struct History
         db = std::make_unique<PelorianDatabase>(dir.filePath(QStringLiteral("history.sqlite3")));
         db->setVerbosity(0);
         db->upgrade();
-        QSqlQuery query(db->database());
-        for (const char* statement : kFill)
-            if (!query.exec(QString::fromLatin1(statement)))
-                std::fprintf(stderr, "history fixture failed: %s\n", qPrintable(query.lastError().text()));
+        fill(db->database());
     }
 };
 
+// Made once for the benchmarks over the model; the window's benchmark closes it first, since
+// both use the default connection.
+std::unique_ptr<History>& historyInstance()
+{
+    static std::unique_ptr<History> instance;
+    return instance;
+}
+
 History& history()
 {
-    static History instance;
-    return instance;
+    if (!historyInstance())
+        historyInstance() = std::make_unique<History>();
+    return *historyInstance();
 }
 
 void BM_HistoryLoad(benchmark::State& state)
@@ -64,11 +93,38 @@ void BM_HistoryLoad(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryLoad)->Unit(benchmark::kMillisecond);
 
+// The reload as the window has it: the search reads the rows' texts and the proxy sorts them.
+void BM_HistoryLoadWithProxy(benchmark::State& state)
+{
+    ResultHistoryModel model(history().db.get());
+    HistoryFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
+    for (auto _ : state) {
+        model.refresh();
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+BENCHMARK(BM_HistoryLoadWithProxy)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryLoadWithPlainProxy(benchmark::State& state)
+{
+    ResultHistoryModel model(history().db.get());
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
+    for (auto _ : state) {
+        model.refresh();
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+BENCHMARK(BM_HistoryLoadWithPlainProxy)->Unit(benchmark::kMillisecond);
+
 void BM_HistorySortNewestFirst(benchmark::State& state)
 {
     ResultHistoryModel model(history().db.get());
     model.refresh();
-    QSortFilterProxyModel proxy;
+    HistoryFilterProxy proxy;
     proxy.setSourceModel(&model);
     for (auto _ : state) {
         proxy.sort(-1);
@@ -77,30 +133,90 @@ void BM_HistorySortNewestFirst(benchmark::State& state)
 }
 BENCHMARK(BM_HistorySortNewestFirst)->Unit(benchmark::kMillisecond);
 
-// One more letter typed into the search: the whole proxy is filtered again.
-void BM_HistorySearchKeystroke(benchmark::State& state)
+template <typename Proxy, typename Search>
+void typeKeystrokes(benchmark::State& state, Proxy& proxy, Search search)
 {
     ResultHistoryModel model(history().db.get());
     model.refresh();
-    QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
-    const int searchType = int(state.range(0));
-    bool longer = false;
+    budget::Stopwatch keystroke;
+    int next = 0;
     for (auto _ : state) {
-        applyHistorySearch(proxy, searchType, longer ? QStringLiteral("surname12") : QStringLiteral("surname1"));
-        longer = !longer;
+        keystroke.start();
+        search(kKeystrokes.at(next++ % kKeystrokes.size()));
         benchmark::DoNotOptimize(proxy.rowCount());
+        keystroke.stop();
     }
+    state.counters["mean_ms"] = keystroke.meanMs();
+    budget::report(state, "worst_ms", keystroke.worstMs(), 100.0);
 }
-BENCHMARK(BM_HistorySearchKeystroke)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The search as the window runs it; argument 0 "Any", 2 "Surname".
+void BM_HistorySearchKeystroke(benchmark::State& state)
+{
+    HistoryFilterProxy proxy;
+    const int searchType = int(state.range(0));
+    typeKeystrokes(state, proxy,
+                   [&](const QString& text) { applyHistorySearch(proxy, searchType, text); });
+}
+BENCHMARK(BM_HistorySearchKeystroke)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistorySearchKeystrokePlainProxy(benchmark::State& state)
+{
+    QSortFilterProxyModel proxy;
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    const int column = historySearchColumn(int(state.range(0)));
+    typeKeystrokes(state, proxy, [&](const QString& text) {
+        proxy.setFilterWildcard(text);
+        proxy.setFilterKeyColumn(column);
+    });
+}
+BENCHMARK(BM_HistorySearchKeystrokePlainProxy)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same keystrokes typed into the window's search field, the table shown: the proxy's
+// filter, the view's update and its painting.
+void BM_HistorySearchKeystrokeInWindow(benchmark::State& state)
+{
+    historyInstance().reset();
+    QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+    WindowFixture fixture;
+    fixture.open();
+    fill(QSqlDatabase::database());
+    fixture.call("refreshTableView");
+    fixture.call("on_btnShowHideResultHistory_clicked");
+    fixture.widget<QComboBox>("combo_dbsearchtype")->setCurrentIndex(int(state.range(0)));
+    auto* field = fixture.widget<QLineEdit>("edit_dbsearch");
+    QApplication::processEvents();
+    budget::Stopwatch keystroke;
+    int next = 0;
+    for (auto _ : state) {
+        keystroke.start();
+        field->setText(kKeystrokes.at(next++ % kKeystrokes.size()));
+        QApplication::processEvents();
+        keystroke.stop();
+    }
+    state.counters["mean_ms"] = keystroke.meanMs();
+    budget::report(state, "worst_ms", keystroke.worstMs(), 100.0);
+}
+BENCHMARK(BM_HistorySearchKeystrokeInWindow)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("PELORIAN_DATABASE_KEY", "benchkey");
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

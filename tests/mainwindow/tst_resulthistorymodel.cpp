@@ -1,8 +1,10 @@
 #include "database/peloriandatabase.h"
+#include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/resulthistorymodel.h"
 
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,14 +45,21 @@ private slots:
     void search();
     void searchTypeAloneDoesNotRefilter();
     void filterAndSortSurviveAReload();
+    void sameRowsAsThePlainWildcardFilter_data();
+    void sameRowsAsThePlainWildcardFilter();
+    void sameOrderAsThePlainSort_data();
+    void sameOrderAsThePlainSort();
+    void searchFollowsTheDatabase_data();
+    void searchFollowsTheDatabase();
     void failingQueryLeavesItEmpty();
 
 private:
     QStringList surnames() const;
+    static QList<int> resultIds(const QAbstractItemModel& rows);
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<PelorianDatabase> db;
     std::unique_ptr<ResultHistoryModel> model;
-    std::unique_ptr<QSortFilterProxyModel> proxy;
+    std::unique_ptr<HistoryFilterProxy> proxy;
 };
 
 void TestResultHistoryModel::initTestCase()
@@ -85,7 +94,7 @@ void TestResultHistoryModel::init()
     }
     model = std::make_unique<ResultHistoryModel>(db.get());
     model->refresh();
-    proxy = std::make_unique<QSortFilterProxyModel>();
+    proxy = std::make_unique<HistoryFilterProxy>();
     proxy->setSourceModel(model.get());
     proxy->sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
 }
@@ -127,6 +136,14 @@ void TestResultHistoryModel::loadsEveryResultWithItsColumns()
     QCOMPARE(cell(ResultHistoryModel::ResistanceIndex).toDouble(), 0.61);
     QCOMPARE(db->getSession(cell(ResultHistoryModel::SessionId).toInt()).value("patient_id").toInt(),
              cell(ResultHistoryModel::PatientId).toInt());
+}
+
+QList<int> TestResultHistoryModel::resultIds(const QAbstractItemModel& rows)
+{
+    QList<int> ids;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        ids << rows.index(row, ResultHistoryModel::ResultId).data().toInt();
+    return ids;
 }
 
 void TestResultHistoryModel::newestFirstByDateAndTime()
@@ -185,6 +202,134 @@ void TestResultHistoryModel::filterAndSortSurviveAReload()
     QVERIFY(a.success);
     model->refresh();
     QCOMPARE(surnames(), QStringList({"Smith@23:59", "Smith@08:30", "Smith@10:15", "Goldsmith@09:00"}));
+}
+
+void TestResultHistoryModel::sameRowsAsThePlainWildcardFilter_data()
+{
+    QTest::addColumn<int>("searchType");
+    QTest::newRow("any") << 0;
+    QTest::newRow("name") << 1;
+    QTest::newRow("surname") << 2;
+    QTest::newRow("folder") << 3;
+    QTest::newRow("date") << 4;
+}
+
+// The search keeps exactly the rows that the proxy's own wildcard filter, reading every cell
+// per keystroke, kept before: texts with the pattern's own characters, with characters a
+// regular expression would read as operators, and "0.61", the hidden RI column's text.
+void TestResultHistoryModel::sameRowsAsThePlainWildcardFilter()
+{
+    QFETCH(int, searchType);
+    QSortFilterProxyModel plain;
+    plain.setSourceModel(model.get());
+    plain.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
+    plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    plain.setFilterKeyColumn(historySearchColumn(searchType));
+    for (const char* text :
+         {"smi",      "SMI*H", "s?it", "[gs]m", "[!s]mith", "*",       "?",    "[",
+          "]",        "\\",    "a.b",  "(",     "ann|bea",  "f00[12]", "0.61", "2024-04-02 14",
+          "09:00:00", "^S",    "h$",   ""}) {
+        plain.setFilterWildcard(QString::fromLatin1(text));
+        applyHistorySearch(*proxy, searchType, QString::fromLatin1(text));
+        QVERIFY2(resultIds(*proxy) == resultIds(plain), text);
+    }
+}
+
+void TestResultHistoryModel::sameOrderAsThePlainSort_data()
+{
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("ascending") << Qt::AscendingOrder;
+    QTest::newRow("descending") << Qt::DescendingOrder;
+}
+
+// A click on a header sorts by that column: texts as texts (case-sensitive, so SMITS before
+// Smith), ids and the RI as numbers, also while a search brings rows back.
+void TestResultHistoryModel::sameOrderAsThePlainSort()
+{
+    QFETCH(Qt::SortOrder, order);
+    // RIs of 9 and 12 order differently as numbers and as texts.
+    for (double ri : {9.0, 12.0})
+        QVERIFY(db->addResult(db->getSessionId(3, QDate(2024, 1, 20)),
+                              QStringLiteral("F003_%1.wav").arg(ri), QTime(9, int(ri)), ri, 1, 2,
+                              140, QString(), -1, QString(), QString(), QString(), QString(), 4.0,
+                              0.0)
+                    .success);
+    model->refresh();
+    QSortFilterProxyModel plain;
+    plain.setSourceModel(model.get());
+    plain.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
+    plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        // Equal keys keep the order the rows had, so both go through the same steps.
+        for (QString text : {QStringLiteral("zz"), QString()}) {
+            plain.setFilterWildcard(text);
+            applyHistorySearch(*proxy, 0, text);
+        }
+        plain.sort(column, order);
+        proxy->sort(column, order);
+        for (QString text : {QStringLiteral("zz"), QString()}) {
+            plain.setFilterWildcard(text);
+            applyHistorySearch(*proxy, 0, text);
+        }
+        QVERIFY2(resultIds(*proxy) == resultIds(plain), qPrintable(QString::number(column)));
+    }
+}
+
+void TestResultHistoryModel::searchFollowsTheDatabase_data()
+{
+    QTest::addColumn<int>("searchType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("result_added_matches")
+        << 2 << "smit"
+        << "add"
+        << QStringList{"Smith@23:59", "SMITS@14:05", "Smith@08:30", "Smith@10:15",
+                       "Goldsmith@09:00"};
+    QTest::newRow("result_added_by_file_name") << 0 << "late"
+                                               << "add" << QStringList{"Smith@23:59"};
+    QTest::newRow("result_deleted")
+        << 2 << "smit"
+        << "delete" << QStringList{"Smith@08:30", "Smith@10:15", "Goldsmith@09:00"};
+    QTest::newRow("patient_renamed_leaves") << 2 << "smits"
+                                            << "rename" << QStringList{};
+    QTest::newRow("patient_renamed_found") << 0 << "jones"
+                                           << "rename" << QStringList{"JONES@14:05"};
+}
+
+// The window reloads the history on the database's change signals; the search typed before
+// applies to the rows as they are after the reload.
+void TestResultHistoryModel::searchFollowsTheDatabase()
+{
+    QFETCH(int, searchType);
+    QFETCH(QString, text);
+    QFETCH(QString, change);
+    QFETCH(QStringList, rows);
+    for (auto signal : {&DopplerDatabase::resultAdded, &DopplerDatabase::resultDeleted,
+                        &DopplerDatabase::patientUpdated})
+        connect(db.get(), signal, model.get(), [this] { model->refresh(); });
+    applyHistorySearch(*proxy, searchType, text);
+    const int smits = db->getSessionId(2, QDate(2024, 4, 2));
+    if (change == QLatin1String("add")) {
+        QVERIFY(db->addResult(db->getSessionId(1, QDate(2024, 4, 2)),
+                              QStringLiteral("F001_late.wav"), QTime(23, 59, 59), 0.5, 1, 2, 140,
+                              QString(), -1, QString(), QString(), QString(), QString(), 4.0, 0.0)
+                    .success);
+    } else if (change == QLatin1String("delete")) {
+        QSqlQuery query(db->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM result WHERE session_id = %1").arg(smits))
+                && query.next());
+        QVERIFY(db->deleteResult(query.value(0).toInt()));
+    } else {
+        QVERIFY(db->updatePatient(2, QStringLiteral("F002"), QStringLiteral("Bea"),
+                                  QStringLiteral("JONES"), QDate(1990, 1, 1), QString(), QString(),
+                                  0)
+                    .success);
+    }
+    QCOMPARE(surnames(), rows);
+    // Cleared, every row is back in order.
+    applyHistorySearch(*proxy, searchType, QString());
+    QCOMPARE(proxy->rowCount(), model->rowCount());
 }
 
 void TestResultHistoryModel::failingQueryLeavesItEmpty()
