@@ -9,6 +9,7 @@
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
+#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "signal/fftwwisdom.h"
@@ -85,6 +86,7 @@ void MainWindow::initialise()
     appStyle = makeStyleForPalette(settings.palette);
     qInfo() << "Logging Dir: " << settings.loggingDirectory;
     audioFilesDir.setPath(audioFilesPath(settings.loggingDirectory));
+    AudioFile::removePartialWrites(QFile::encodeName(audioFilesDir.absolutePath()).toStdString());
     database.changeDatabase(databasePath(settings.loggingDirectory));
     database.upgrade();
     const DatabaseVersion dbVersion = database.version();
