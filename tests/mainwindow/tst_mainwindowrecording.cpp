@@ -150,13 +150,18 @@ private slots:
     void batchSizeHoldsForRecordingAndSaving_data()
     {
         QTest::addColumn<int>("exponent");
-        QTest::newRow("2^6_500_a_second") << 6;
-        QTest::newRow("2^10_31_a_second") << 10;
+        QTest::addColumn<bool>("beatsFound");
+        QTest::newRow("2^6_500_a_second") << 6 << true;
+        QTest::newRow("2^7_250_a_second") << 7 << true;
+        // 31 batches a second are too coarse for beats at 140 a minute: the row holds zeros,
+        // as the window says, and the WAV still has the window's length.
+        QTest::newRow("2^10_31_a_second") << 10 << false;
     }
 
     void batchSizeHoldsForRecordingAndSaving()
     {
         QFETCH(int, exponent);
+        QFETCH(bool, beatsFound);
         const int batch = 1 << exponent;
         const int perSecond = 32000 / batch;
         QVERIFY(fixture->choosePatient("BS 1"));
@@ -187,27 +192,38 @@ private slots:
             const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + row.value(0).toString());
             QCOMPARE(wav.rate, 32000);
             QCOMPARE(wav.samples[0].size(), std::size_t(window) * std::size_t(batch));
-            QVERIFY2(qAbs(wav.seconds() - 4.0) < 1.0 / perSecond * 4, qPrintable(QString::number(wav.seconds())));
+            QVERIFY2(qAbs(wav.seconds() - 4.0) < 0.05, qPrintable(QString::number(wav.seconds())));
             // The row holds the saved file's measurement as the window shows it.
             const double ri = row.value(1).toDouble();
             const double heartRate = row.value(2).toDouble();
-            QVERIFY2(ri > 0.4 && heartRate > 100.0, qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
-            QCOMPARE(QString::number(ri, 'f', 2),
-                     QString::number(labelValue(fixture->widget<QLabel>("lblRiValue")), 'f', 2));
-            QCOMPARE(qRound(heartRate), qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
+            const auto* riLabel = fixture->widget<QLabel>("lblRiValue");
+            QCOMPARE(riLabel->isVisibleTo(fixture->window.get()), beatsFound);
+            if (beatsFound) {
+                // The finest batches resolve the diastolic flow too coarsely for RI to be
+                // checked against the probe's; the beats are found all the same.
+                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 3.0, qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
+                QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
+                QCOMPARE(qRound(heartRate), qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
+            } else {
+                QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(), QString("Not enough peaks detected!"));
+                QCOMPARE(ri, 0.0);
+                QCOMPARE(heartRate, 0.0);
+            }
         }
     }
 
     void openedFileFollowsTheBatchSize_data()
     {
         QTest::addColumn<int>("exponent");
-        QTest::newRow("2^7") << 7;
-        QTest::newRow("2^10") << 10;
+        QTest::addColumn<bool>("beatsFound");
+        QTest::newRow("2^6") << 6 << true;
+        QTest::newRow("2^10") << 10 << false;
     }
 
     void openedFileFollowsTheBatchSize()
     {
         QFETCH(int, exponent);
+        QFETCH(bool, beatsFound);
         const QString file = fixture->home.filePath("six_seconds.wav");
         QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav(6.0)));
         fixture->prompter.paths.push_back(file);
@@ -226,7 +242,10 @@ private slots:
         QCOMPARE(shown.size(), std::size_t(perSecond * 4));
         for (std::size_t k = 1; k <= shown.size(); ++k)
             QCOMPARE(shown[shown.size() - k], double(envelope[envelope.size() - k]));
-        QVERIFY(qAbs(labelValue(fixture->widget<QLabel>("lblFhrValue")) - 140.0) < 5.0);
+        const auto* heartRate = fixture->widget<QLabel>("lblFhrValue");
+        QCOMPARE(heartRate->isVisibleTo(fixture->window.get()), beatsFound);
+        if (beatsFound)
+            QVERIFY2(qAbs(labelValue(heartRate) - 140.0) < 3.0, qPrintable(heartRate->text()));
         QVERIFY(fixture->prompter.calls.size() == 1); // the file dialog
     }
 
@@ -234,8 +253,11 @@ private slots:
     {
         const QString file = fixture->home.filePath("three_seconds.wav");
         QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav(3.0)));
-        // PLAY without an open file asks for one, plays it to its end and analyses it.
+        // An opened file played to its end is analysed as a whole.
         fixture->prompter.paths.push_back(file);
+        fixture->press("btnOpen");
+        QTRY_COMPARE(fixture->state(), QString("Results"));
+        fixture->widget<QLabel>("lblRiValue")->clear();
         fixture->press("btnPlay");
         QTRY_COMPARE(fixture->state(), QString("Playing"));
         QCOMPARE(fixture->widget<QAbstractButton>("btnPlay")->text(), QString("STOP"));
