@@ -275,6 +275,22 @@ private slots:
         QVERIFY(fixture->prompter.calls.isEmpty());
     }
 
+    void startRemovesPartialRecordings()
+    {
+        // A write cut short by a crash leaves its partial file; the next start clears it away.
+        fixture->close();
+        QDir audio(WindowFixture::audioFilesDir());
+        QVERIFY(audio.mkpath("."));
+        const QStringList names = {"AB_1_20250404_152129.wav", "AB_1_20250404_152130.wav.part"};
+        for (const QString& name : names) {
+            QFile file(audio.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+        }
+        fixture->open();
+        QCOMPARE(audio.entryList(QDir::Files), QStringList{names[0]});
+    }
+
     void printsTheSavedResultToPdf()
     {
         QVERIFY(fixture->choosePatient("PR 1"));
