@@ -189,8 +189,7 @@ private:
     void reportSaveFailure();
     void reportAddFailure(const QString& message);
     /// What a save changes before its row is added, so that a refused row can be undone.
-    struct SaveUndo
-    {
+    struct SaveUndo {
         QString currentFile;
         QString lastFile;
         bool swapped = false;

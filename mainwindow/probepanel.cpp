@@ -397,9 +397,10 @@ void MainWindow::reprocessAfterTuning()
     if (!recordingSaved && lastFile.isEmpty())
         return;
     if (!recordingSaved) {
-        if (!prompter->question(this, tr("Reprocess file?"),
-                                tr("This recording has not been saved.\nReprocess the last file with the new "
-                                   "setting instead?")))
+        if (!prompter->question(
+                this, tr("Reprocess file?"),
+                tr("This recording has not been saved.\nReprocess the last file with the new "
+                   "setting instead?")))
             return;
         // The examiner let the recording go: nothing is left for a later question to keep.
         recordingSaved = true;

@@ -194,7 +194,8 @@ void MainWindow::on_spinBox_batch_valueChanged(int arg1)
     manager->changeBatchSize(int(std::pow(2.0, arg1)));
     maxDisplayFrequency = float(manager->getSampleRate()) * 0.5f;
     followBatchRate();
-    for (PelorianPlot* plot : {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
+    for (PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
         plot->setFrequencyRange(maxDisplayFrequency);
         plot->setMinMaxSelectionEnabled(false);
     }
@@ -217,7 +218,8 @@ void MainWindow::followBatchRate()
     // length when it is cleared.
     const int perSecond = manager->getBatchesPerSecond();
     const bool changed = int(wavePlot->getNumSamplesPerSecond()) != perSecond;
-    for (PelorianPlot* plot : {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
+    for (PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
         plot->setPointsPerSecond(perSecond);
         plot->setSecondsToDisplay(secondsDisplayed);
         if (changed)

@@ -99,9 +99,10 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
                                              });
     const QString path = audioFilesDir.filePath(name);
     qDebug().noquote() << "Saving audio to file:" << path;
-    const SaveUndo before{currentFile, lastFile, manager->isSwapped(), ui->recordedScrollBar->value()};
-    if (!manager->saveRecording(path.toStdString(), unsigned(before.offset), wavePlot->getNumSamplesDisplayed(),
-                                patient)) {
+    const SaveUndo before{currentFile, lastFile, manager->isSwapped(),
+                          ui->recordedScrollBar->value()};
+    if (!manager->saveRecording(path.toStdString(), unsigned(before.offset),
+                                wavePlot->getNumSamplesDisplayed(), patient)) {
         reportSaveFailure();
         return;
     }
@@ -137,7 +138,8 @@ void MainWindow::undoSave(const QString& path, const SaveUndo& before)
 {
     // A WAV without a row would be a recording nothing refers to; the retry writes a new one.
     if (!QFile::remove(path))
-        qCritical().noquote() << "Could not remove the recording whose result was not added:" << path;
+        qCritical().noquote() << "Could not remove the recording whose result was not added:"
+                              << path;
     // The saved file's analysis may have swapped the channels; the recording had its own order.
     if (manager->isSwapped() != before.swapped)
         on_btnSwapChannels_clicked();

@@ -190,7 +190,8 @@ int AudioFile::removePartialWrites(const std::string& folder)
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0
+        if (name.size() > suffix.size()
+            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0
             && it->is_regular_file(ignored) && fs::remove(it->path(), ignored))
             ++removed;
     }

@@ -107,8 +107,7 @@ uint64_t timestampCounter()
 
 } // namespace
 
-struct PelorianManager::KeptRecording
-{
+struct PelorianManager::KeptRecording {
     CircularBuffer<std::vector<int16_t>> rawI;
     CircularBuffer<std::vector<int16_t>> rawQ;
     unsigned rawRate;
@@ -401,7 +400,9 @@ void PelorianManager::handler_samplingFreqChange()
     // Within what the processing takes; a rate too low for the chosen duration gets the
     // nearest batch it allows (the plots follow the batch rate this gives).
     const double batch = std::round(rate / 125.0 * batchScale);
-    applyRate(rate, unsigned(std::clamp(batch, double(kMinBatchSize), double(std::max(rate, kMinBatchSize)))));
+    applyRate(
+        rate,
+        unsigned(std::clamp(batch, double(kMinBatchSize), double(std::max(rate, kMinBatchSize)))));
 }
 
 void PelorianManager::changeBatchSize(int val)

@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <vector>
 
-struct StoredWav
-{
+struct StoredWav {
     bool opened = false;
     int rate = 0;
     int channels = 0;
     /// Per channel, every frame.
     std::vector<std::vector<int16_t>> samples;
 
-    double seconds() const { return rate > 0 && !samples.empty() ? double(samples[0].size()) / rate : 0.0; }
+    double seconds() const
+    {
+        return rate > 0 && !samples.empty() ? double(samples[0].size()) / rate : 0.0;
+    }
 
     static StoredWav read(const QString& path)
     {
@@ -34,7 +36,8 @@ struct StoredWav
         wav.samples.assign(std::size_t(info.channels), std::vector<int16_t>(std::size_t(got)));
         for (sf_count_t f = 0; f < got; ++f)
             for (int c = 0; c < info.channels; ++c)
-                wav.samples[std::size_t(c)][std::size_t(f)] = interleaved[std::size_t(f * info.channels + c)];
+                wav.samples[std::size_t(c)][std::size_t(f)] =
+                    interleaved[std::size_t(f * info.channels + c)];
         return wav;
     }
 };

@@ -183,13 +183,16 @@ private slots:
             fixture->press("btnGotoBest");
             QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
             QCOMPARE(fixture->state(), QString("Results"));
-            QVERIFY2(fixture->prompter.calls.isEmpty(), qPrintable(fixture->prompter.asked().join('\n')));
+            QVERIFY2(fixture->prompter.calls.isEmpty(),
+                     qPrintable(fixture->prompter.asked().join('\n')));
 
-            QSqlQuery row("SELECT filename, resistance_index, heart_rate FROM result ORDER BY id DESC",
-                          QSqlDatabase::database());
+            QSqlQuery row(
+                "SELECT filename, resistance_index, heart_rate FROM result ORDER BY id DESC",
+                QSqlDatabase::database());
             QVERIFY(row.next());
             // The window shown, of its true length: as many batches as the plots show.
-            const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + row.value(0).toString());
+            const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/"
+                                                  + row.value(0).toString());
             QCOMPARE(wav.rate, 32000);
             QCOMPARE(wav.samples[0].size(), std::size_t(window) * std::size_t(batch));
             QVERIFY2(qAbs(wav.seconds() - 4.0) < 0.05, qPrintable(QString::number(wav.seconds())));
@@ -201,11 +204,14 @@ private slots:
             if (beatsFound) {
                 // The finest batches resolve the diastolic flow too coarsely for RI to be
                 // checked against the probe's; the beats are found all the same.
-                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 3.0, qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
+                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 3.0,
+                         qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
                 QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
-                QCOMPARE(qRound(heartRate), qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
+                QCOMPARE(qRound(heartRate),
+                         qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
             } else {
-                QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(), QString("Not enough peaks detected!"));
+                QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(),
+                         QString("Not enough peaks detected!"));
                 QCOMPARE(ri, 0.0);
                 QCOMPARE(heartRate, 0.0);
             }

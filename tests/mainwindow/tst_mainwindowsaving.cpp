@@ -160,15 +160,18 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("box");
-        const QString notWritten = "Failed to save audio file|Something went wrong while trying to save the audio file.";
+        const QString notWritten =
+            "Failed to save audio file|Something went wrong while trying to save the audio file.";
         const QString notAdded = "Result Add Failed|Failed to add result to database:\n";
         QTest::newRow("folder_cannot_be_made") << "folder" << notWritten;
         // Nothing fits on the disk: the WAV cannot even be created.
         QTest::newRow("disk_full") << "disk" << notWritten;
         QTest::newRow("database_read_only") << "readonly" << notAdded;
-        QTest::newRow("database_locked_by_another_connection") << "locked" << notAdded + "database is locked";
+        QTest::newRow("database_locked_by_another_connection")
+            << "locked" << notAdded + "database is locked";
         // Readers wait too: every statement of the save would wait in turn.
-        QTest::newRow("database_held_exclusively") << "exclusive" << notAdded + "database is locked";
+        QTest::newRow("database_held_exclusively")
+            << "exclusive" << notAdded + "database is locked";
         QTest::newRow("trigger_refuses_the_row") << "trigger" << notAdded + "results refused";
     }
 
@@ -201,10 +204,12 @@ private slots:
             locker = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), "locker");
             locker.setPassword(dbtest::testKey());
             QVERIFY(locker.open());
-            QVERIFY(QSqlQuery(locker).exec(failure == "locked" ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE"));
+            QVERIFY(QSqlQuery(locker).exec(failure == "locked" ? "BEGIN IMMEDIATE"
+                                                               : "BEGIN EXCLUSIVE"));
         } else {
-            QVERIFY(own.exec("CREATE TRIGGER refuse BEFORE INSERT ON result BEGIN SELECT RAISE(ABORT, "
-                             "'results refused'); END"));
+            QVERIFY(
+                own.exec("CREATE TRIGGER refuse BEFORE INSERT ON result BEGIN SELECT RAISE(ABORT, "
+                         "'results refused'); END"));
         }
         type("kept for the next try");
         ModalAnswer<OutcomeDialog> outcome([](OutcomeDialog* dialog) { dialog->reject(); });
@@ -256,17 +261,21 @@ private slots:
             QSqlDatabase::removeDatabase("locker");
         }
         QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
-        QVERIFY2(fixture->prompter.calls.isEmpty(), qPrintable(fixture->prompter.asked().join('\n')));
+        QVERIFY2(fixture->prompter.calls.isEmpty(),
+                 qPrintable(fixture->prompter.asked().join('\n')));
         QCOMPARE(fixture->state(), QString("Results"));
         const QList<Row> rows = resultRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].note, QString("kept for the next try"));
-        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files), QStringList{rows[0].filename});
+        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files),
+                 QStringList{rows[0].filename});
         // The row holds what the window shows of the saved file, close to the section measured.
-        const double shown = fixture->widget<QLabel>("lblRiValue")->text().section(" = ", 1).toDouble();
+        const double shown =
+            fixture->widget<QLabel>("lblRiValue")->text().section(" = ", 1).toDouble();
         QCOMPARE(QString::number(rows[0].ri, 'f', 2), QString::number(shown, 'f', 2));
         QVERIFY2(qAbs(rows[0].ri - ri.section(" = ", 1).toDouble()) < 0.05, qPrintable(ri));
-        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + rows[0].filename);
+        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/"
+                                              + rows[0].filename);
         QCOMPARE(wav.channels, 2);
         QCOMPARE(wav.rate, 32000);
         QCOMPARE(int(wav.samples[0].size()), 500 * 256);

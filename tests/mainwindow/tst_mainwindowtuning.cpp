@@ -76,8 +76,9 @@ void TestMainWindowTuning::tuningOverAnUnsavedRecordingAsks()
         QVERIFY(fixture->prompter.calls.isEmpty());
         fixture->press("btnRecord");
     } else {
-        QCOMPARE(fixture->prompter.asked(),
-                 QStringList{"Overwrite recording?|Overwrite and continue to start a new recording?"});
+        QCOMPARE(
+            fixture->prompter.asked(),
+            QStringList{"Overwrite recording?|Overwrite and continue to start a new recording?"});
         QCOMPARE(fixture->state(), QStringLiteral("PostRecording"));
     }
 }

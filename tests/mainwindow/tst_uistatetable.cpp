@@ -187,8 +187,9 @@ private slots:
             {R, Y, X, X, S, X, P}, // Results
         };
         const UiSignal order[7] = {rec, play, stop, proc, close, lost, undo};
-        const char* signalNames[7] = {"startedRecording", "startedPlaying", "stopped", "fileProcessed",
-                                      "fileClosed", "probeDisconnected", "saveUndone"};
+        const char* signalNames[7] = {"startedRecording", "startedPlaying", "stopped",
+                                      "fileProcessed",    "fileClosed",     "probeDisconnected",
+                                      "saveUndone"};
         for (int s = 0; s < 5; ++s) {
             for (int g = 0; g < 7; ++g) {
                 QTest::addRow("%s_%s", qPrintable(UiStateTable::name(UiState(s))), signalNames[g])

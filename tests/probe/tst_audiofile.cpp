@@ -271,7 +271,8 @@ void TestAudioFile::shortWriteLeavesNoFile()
 void TestAudioFile::removesOnlyPartialRecordings()
 {
     QTemporaryDir folder;
-    const QStringList partial = {"AB_1_20250404_152129.wav.part", "No_Name_20250404_152130_2.wav.part"};
+    const QStringList partial = {"AB_1_20250404_152129.wav.part",
+                                 "No_Name_20250404_152130_2.wav.part"};
     const QStringList kept = {"AB_1_20250404_152129.wav", "notes.part", "AB_1.wav.part.txt"};
     for (const QString& name : partial + kept) {
         QFile file(folder.filePath(name));
@@ -281,8 +282,8 @@ void TestAudioFile::removesOnlyPartialRecordings()
 
     QCOMPARE(AudioFile::removePartialWrites(folder.path().toStdString()), 2);
     QDir after(folder.path());
-    QCOMPARE(after.entryList(QDir::Files, QDir::Name), QStringList({"AB_1.wav.part.txt", "AB_1_20250404_152129.wav",
-                                                                    "notes.part"}));
+    QCOMPARE(after.entryList(QDir::Files, QDir::Name),
+             QStringList({"AB_1.wav.part.txt", "AB_1_20250404_152129.wav", "notes.part"}));
     QVERIFY(after.exists("folder.wav.part"));
     // A folder that is not there yet (the first start) is no error.
     QCOMPARE(AudioFile::removePartialWrites(folder.filePath("missing").toStdString()), 0);
