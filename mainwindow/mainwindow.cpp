@@ -13,6 +13,7 @@
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
+#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "signal/fftwwisdom.h"
@@ -103,6 +104,7 @@ void MainWindow::initialise()
     appStyle = makeStyleForPalette(settings.palette);
     qInfo() << "Logging Dir: " << settings.loggingDirectory;
     audioFilesDir.setPath(audioFilesPath(dataFolderFor(settings.loggingDirectory)));
+    AudioFile::removePartialWrites(QFile::encodeName(audioFilesDir.absolutePath()).toStdString());
     database.upgrade();
     const DatabaseVersion dbVersion = database.version();
     qDebug().nospace() << "The database is at version " << dbVersion.major << "." << dbVersion.minor << "."

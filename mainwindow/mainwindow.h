@@ -96,6 +96,7 @@ signals:
     void fileProcessed();
     void fileClosed();
     void probeDisconnected();
+    void saveUndone();
 
 private slots:
     void connect_dataProcessed();
@@ -143,6 +144,8 @@ private:
     void showSignalQuality(double quality);
     /// Loads the live window that starts at batch `offset` into both plots; resets the results.
     void loadRecordedWindow(int offset);
+    /// The plots' window and the scroll bar's steps in the manager's current batches.
+    void followBatchRate();
     /// The spin box's value last applied (the form starts at 9); restored when the examiner keeps
     /// an unsaved recording.
     int batchExponent = 9;
@@ -203,6 +206,17 @@ private:
     /// The management advice in this window's colours.
     ManagementRecommendation classifyResult(float ri, float gestationalAge) const;
     void reportSaveFailure();
+    void reportAddFailure(const QString& message);
+    /// What a save changes before its row is added, so that a refused row can be undone.
+    struct SaveUndo {
+        QString currentFile;
+        QString lastFile;
+        bool swapped = false;
+        int offset = 0;
+    };
+    /// Removes the WAV whose row was refused and hands the recording back (PostRecording at
+    /// the same section), so that SAVE can be pressed again.
+    void undoSave(const QString& path, const SaveUndo& before);
     /// The post-save step: the pauses, the nomogram page, the outcome question, and the
     /// outcome written into the row `resultId` that this save added, with `note`.
     void askOutcome(int resultId, const QString& note);

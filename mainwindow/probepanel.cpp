@@ -394,13 +394,17 @@ void MainWindow::reprocessAfterTuning()
 {
     // An unsaved recording and its result stay as they are unless the examiner agrees to
     // reload the last file over them.
-    if (!recordingSaved && !lastFile.isEmpty()
-        && !prompter->question(this, tr("Reprocess file?"),
-                               tr("This recording has not been saved.\nReprocess the last file with the new "
-                                  "setting instead?")))
-        return;
     if (!recordingSaved && lastFile.isEmpty())
         return;
+    if (!recordingSaved) {
+        if (!prompter->question(
+                this, tr("Reprocess file?"),
+                tr("This recording has not been saved.\nReprocess the last file with the new "
+                   "setting instead?")))
+            return;
+        // The examiner let the recording go: nothing is left for a later question to keep.
+        recordingSaved = true;
+    }
     setCurrentFile(lastFile);
     if (manager->isPlaying()) {
         manager->stop();

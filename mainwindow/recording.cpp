@@ -219,9 +219,9 @@ void MainWindow::on_spinBox_batch_valueChanged(int arg1)
     manager->stop();
     manager->changeBatchSize(int(std::pow(2.0, arg1)));
     maxDisplayFrequency = float(manager->getSampleRate()) * 0.5f;
-    for (PelorianPlot* plot : {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
-        plot->setPointsPerSecond(manager->getBatchesPerSecond());
-        plot->setSecondsToDisplay(secondsDisplayed);
+    followBatchRate();
+    for (PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
         plot->setFrequencyRange(maxDisplayFrequency);
         plot->setMinMaxSelectionEnabled(false);
     }
@@ -235,6 +235,24 @@ void MainWindow::on_spinBox_batch_valueChanged(int arg1)
     recordingSaved = true;
     setCurrentFile(lastFile);
     stopAndReprocess(false);
+}
+
+void MainWindow::followBatchRate()
+{
+    // One source for the batch rate: the manager's. The window shown, the window measured and
+    // the window saved are all secondsDisplayed of its batches. A plot takes a new window
+    // length when it is cleared.
+    const int perSecond = manager->getBatchesPerSecond();
+    const bool changed = int(wavePlot->getNumSamplesPerSecond()) != perSecond;
+    for (PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(wavePlot), static_cast<PelorianPlot*>(pointsPlot)}) {
+        plot->setPointsPerSecond(perSecond);
+        plot->setSecondsToDisplay(secondsDisplayed);
+        if (changed)
+            plot->clear();
+    }
+    ui->recordedScrollBar->setSingleStep(int(wavePlot->getNumSamplesPerSecond()));
+    ui->recordedScrollBar->setPageStep(int(wavePlot->getNumSamplesDisplayed()));
 }
 
 void MainWindow::loadRecordedWindow(int offset)

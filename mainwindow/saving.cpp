@@ -20,8 +20,51 @@
 #include "signal/gestationalage.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTime>
+
+namespace {
+
+/// The database's write lock for the span of one save, taken before anything is written:
+/// a database locked elsewhere then costs one busy wait, not one per statement of the save,
+/// and the name chosen stays free until the row is in. Rolled back unless committed.
+class SaveLock
+{
+public:
+    explicit SaveLock(const QSqlDatabase& db)
+        : query(db)
+    {
+        held = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~SaveLock() { rollback(); }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    bool isHeld() const { return held; }
+    /// False (the lock still held, rolled back on destruction) when the commit failed.
+    bool commit()
+    {
+        if (query.exec(QStringLiteral("COMMIT")))
+            held = false;
+        return !held;
+    }
+    void rollback()
+    {
+        if (held)
+            query.exec(QStringLiteral("ROLLBACK"));
+        held = false;
+    }
+    QString error() const { return query.lastError().databaseText(); }
+
+private:
+    QSqlQuery query;
+    bool held = false;
+};
+
+} // namespace
 
 void MainWindow::on_btnSave_clicked()
 {
@@ -42,6 +85,11 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         reportSaveFailure();
         return;
     }
+    SaveLock lock(database.database());
+    if (!lock.isHeld()) {
+        reportAddFailure(lock.error());
+        return;
+    }
     // A name is free only when no result row holds it and no file of that name lies in the
     // folder, so a save never overwrites another recording.
     const QString name = uniqueRecordingName(recordingFileName(patient, QStringLiteral("wav")),
@@ -51,11 +99,15 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
                                              });
     const QString path = audioFilesDir.filePath(name);
     qDebug().noquote() << "Saving audio to file:" << path;
-    if (!manager->saveRecording(path.toStdString(), unsigned(ui->recordedScrollBar->value()),
+    const SaveUndo before{currentFile, lastFile, manager->isSwapped(),
+                          ui->recordedScrollBar->value()};
+    if (!manager->saveRecording(path.toStdString(), unsigned(before.offset),
                                 wavePlot->getNumSamplesDisplayed(), patient)) {
         reportSaveFailure();
         return;
     }
+    // The analysis of the saved file replaces the recording's samples in the manager.
+    manager->keepRecording();
     setCurrentFile(path);
     stopAndReprocess(false);
     const QString note = ui->note_edit->text();
@@ -65,13 +117,17 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         double(currentResult.heartRate), note, currentResult.outcome, settings.operatorName, settings.institution,
         manager->probeController()->getProbeSerialNo(), version, manager->probeController()->getFrequency(),
         double(manager->probeController()->getTXLevel()));
-    if (!added.success) {
-        // The WAV stays on disk (the next save takes another name); the recording stays in the
-        // live rings and counts as unsaved, so nothing overwrites it without asking.
-        prompter->critical(this, QStringLiteral("Result Add Failed"),
-                           QStringLiteral("Failed to add result to database:\n") + added.message);
+    if (!added.success || !lock.commit()) {
+        const QString message = added.success ? lock.error() : added.message;
+        lock.rollback();
+        // The history showed the row before its commit failed.
+        if (added.success)
+            refreshTableView();
+        undoSave(path, before);
+        reportAddFailure(message);
         return;
     }
+    manager->forgetKeptRecording();
     recordingSaved = true;
     loadStoredResult(added.id);
     if (runPostSaveProcess)
@@ -79,10 +135,36 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
     ui->note_edit->clear();
 }
 
+void MainWindow::undoSave(const QString& path, const SaveUndo& before)
+{
+    // A WAV without a row would be a recording nothing refers to; the retry writes a new one.
+    if (!QFile::remove(path))
+        qCritical().noquote() << "Could not remove the recording whose result was not added:"
+                              << path;
+    // The saved file's analysis may have swapped the channels; the recording had its own order.
+    if (manager->isSwapped() != before.swapped)
+        on_btnSwapChannels_clicked();
+    manager->restoreRecording();
+    currentFile = before.currentFile;
+    lastFile = before.lastFile;
+    ui->lblFileName->setText(currentFile);
+    emit saveUndone();
+    ui->recordedScrollBar->setValue(before.offset);
+    loadRecordedWindow(before.offset);
+    showSignalQuality(manager->getWindowQuality(before.offset));
+    on_btnMeasure_clicked();
+}
+
 void MainWindow::reportSaveFailure()
 {
     prompter->critical(this, QStringLiteral("Failed to save audio file"),
                        QStringLiteral("Something went wrong while trying to save the audio file."));
+}
+
+void MainWindow::reportAddFailure(const QString& message)
+{
+    prompter->critical(this, QStringLiteral("Result Add Failed"),
+                       QStringLiteral("Failed to add result to database:\n") + message);
 }
 
 void MainWindow::askOutcome(int resultId, const QString& note)

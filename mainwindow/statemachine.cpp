@@ -31,6 +31,8 @@ const char* signalSignature(UiSignal signal)
         return SIGNAL(fileClosed());
     case UiSignal::ProbeDisconnected:
         return SIGNAL(probeDisconnected());
+    case UiSignal::SaveUndone:
+        return SIGNAL(saveUndone());
     }
     return nullptr;
 }

@@ -29,10 +29,12 @@ std::vector<PropertyRow> propertyRows()
          {text("Startup"), text("Recording"), text("PostRecording"), text("Playing"), text("Results")}},
         {"tabWidgetResultType", "enabled", {false, false, false, false, true}},
         {"tabWidgetResultType", "currentIndex", {none, none, none, 0, none}},
-        {"recordedScrollBar", "visible", {false, true, none, false, false}},
+        // PostRecording shows what Recording shows: it is also entered from Results when a
+        // failed save hands the recording back.
+        {"recordedScrollBar", "visible", {false, true, true, false, false}},
         {"recordedScrollBar", "enabled", {none, false, true, none, none}},
-        {"progressBarAudioPlayback", "visible", {false, false, none, true, false}},
-        {"spacer", "visible", {true, false, none, false, true}},
+        {"progressBarAudioPlayback", "visible", {false, false, false, true, false}},
+        {"spacer", "visible", {true, false, false, false, true}},
         {"btnSave", "enabled", {false, false, true, none, false}},
         {"btnSave", "text", {text("SAVE"), text("SAVE"), text("SAVE"), none, none}},
         {"btnPlay", "enabled", {false, false, true, true, true}},
@@ -144,6 +146,7 @@ const std::vector<UiTransition>& transitions()
         {UiState::Results, UiSignal::StartedPlaying, UiState::Playing},
         {UiState::Results, UiSignal::StartedRecording, UiState::Recording},
         {UiState::Results, UiSignal::FileClosed, UiState::Startup},
+        {UiState::Results, UiSignal::SaveUndone, UiState::PostRecording},
     };
     return table;
 }

@@ -9,7 +9,7 @@
 /// The main window's UI states, in the order the machine adds them; Startup is the first.
 enum class UiState : int { Startup, Recording, PostRecording, Playing, Results };
 
-/// The signals that move the machine: three of the audio manager, three of the window.
+/// The signals that move the machine: three of the audio manager, four of the window.
 enum class UiSignal : int {
     StartedRecording,           ///< manager
     StartedPlaying,             ///< manager
@@ -17,6 +17,7 @@ enum class UiSignal : int {
     FileProcessed,              ///< window
     FileClosed,                 ///< window
     ProbeDisconnected,          ///< window
+    SaveUndone,                 ///< window: a failed save handed the recording back
 };
 
 /// A value one state gives a form object's property on entry. For the property "icon" the

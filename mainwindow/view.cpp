@@ -67,6 +67,7 @@ void MainWindow::on_slid_threshplot_sliderMoved(int position)
 void MainWindow::updatePlottingAxes()
 {
     manager->handler_samplingFreqChange();
+    followBatchRate();
     maxDisplayFrequency = float(manager->getSampleRate()) * 0.5f;
     on_sliderGraphScale_valueChanged(ui->sliderGraphScale->value());
 }

@@ -8,6 +8,8 @@
 
 namespace {
 constexpr int kRecordingFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+// A recording is written under its name and this suffix, and renamed once complete.
+constexpr const char* kPartialSuffix = ".part";
 }
 
 AudioFile::AudioFile(const std::string& path)
@@ -128,7 +130,7 @@ bool AudioFile::writeWav(const std::string& path,
     }
     // Written beside the target and renamed over it once complete, so a failed write never
     // destroys a recording already stored under that name.
-    const std::string partial = path + ".part";
+    const std::string partial = path + kPartialSuffix;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
@@ -137,6 +139,8 @@ bool AudioFile::writeWav(const std::string& path,
     if (!file) {
         std::cerr << "Error: Not able to create file named '" << path
                   << "'\nReason: " << sf_strerror(nullptr) << std::endl;
+        // The open may have made the file before its header failed (a full disk).
+        std::remove(partial.c_str());
         return false;
     }
     sf_set_string(file, SF_STR_TITLE, "Doppler Probe signal");
@@ -175,4 +179,21 @@ bool AudioFile::writeWav(const std::string& path,
         return false;
     }
     return true;
+}
+
+int AudioFile::removePartialWrites(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string suffix = std::string(".wav") + kPartialSuffix;
+    std::error_code error;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.size() > suffix.size()
+            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0
+            && it->is_regular_file(ignored) && fs::remove(it->path(), ignored))
+            ++removed;
+    }
+    return removed;
 }

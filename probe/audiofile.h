@@ -44,6 +44,9 @@ public:
                          const std::string& album,
                          const std::string& artist,
                          const std::string& date);
+    /// Removes the partial files that writes cut short (a crash or a power cut during
+    /// writeWav) left in `folder`; answers how many were removed.
+    static int removePartialWrites(const std::string& folder);
 
 private:
     std::string path;

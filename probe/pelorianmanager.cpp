@@ -57,6 +57,19 @@ std::vector<int16_t> joinBatches(const std::vector<std::vector<int16_t>>& batche
     return joined;
 }
 
+/// The ring at a new capacity with its newest values (GUI thread, no stream running).
+template <typename T>
+void resizeRing(CircularBuffer<T>& ring, unsigned capacity)
+{
+    if (ring.getCapacity() == capacity)
+        return;
+    CircularBuffer<T> resized(capacity);
+    const unsigned keep = std::min(ring.size(), capacity);
+    for (unsigned j = ring.size() - keep; j < ring.size(); ++j)
+        resized.push(ring.at(j));
+    ring = std::move(resized);
+}
+
 void writeBack(const std::vector<float>& processed, std::vector<int16_t>& samples)
 {
     for (std::size_t k = 0; k < samples.size(); ++k) {
@@ -94,8 +107,20 @@ uint64_t timestampCounter()
 
 } // namespace
 
+struct PelorianManager::KeptRecording {
+    CircularBuffer<std::vector<int16_t>> rawI;
+    CircularBuffer<std::vector<int16_t>> rawQ;
+    unsigned rawRate;
+    CircularBuffer<float> quality;
+    CircularBuffer<float> reverse;
+    unsigned dropped;
+    double latest;
+};
+
 PelorianManager::PelorianManager(QObject* parent, unsigned fileBatches, unsigned liveBatches)
     : QObject(parent)
+    // The file rings' length is given in batches at the standard 125 a second.
+    , fileSpanS(std::max(1u, fileBatches) / 125.0)
     // Every ring keeps at least the batch in hand, which the per-batch signal hands on.
     , fileEnvelopeI(std::max(1u, fileBatches))
     , fileEnvelopeQ(std::max(1u, fileBatches))
@@ -372,7 +397,12 @@ void PelorianManager::handler_samplingFreqChange()
 {
     stop();
     const unsigned rate = unsigned(std::max(0, probeController()->getSamplingFrequency())) * 1000u;
-    applyRate(rate, unsigned(rate / 125.0));
+    // Within what the processing takes; a rate too low for the chosen duration gets the
+    // nearest batch it allows (the plots follow the batch rate this gives).
+    const double batch = std::round(rate / 125.0 * batchScale);
+    applyRate(
+        rate,
+        unsigned(std::clamp(batch, double(kMinBatchSize), double(std::max(rate, kMinBatchSize)))));
 }
 
 void PelorianManager::changeBatchSize(int val)
@@ -388,7 +418,8 @@ void PelorianManager::changeBatchSize(int val)
     // The processor is replaced below; no callback may still be using it.
     if (recording || playing)
         stop();
-    applyRate(sampleRate, unsigned(val));
+    if (applyRate(sampleRate, unsigned(val)))
+        batchScale = val / (sampleRate / 125.0);
 }
 
 void PelorianManager::changeSamplingFreqAuto(unsigned val)
@@ -409,7 +440,17 @@ bool PelorianManager::applyRate(unsigned rate, unsigned batch)
         processor = std::make_unique<DopplerProcessor>(int(batchSize));
     }
     resizeBatchStorage();
+    resizeFileRings();
     return true;
+}
+
+void PelorianManager::resizeFileRings()
+{
+    const auto capacity = unsigned(std::max(1.0, std::ceil(fileSpanS * sampleRate / batchSize)));
+    resizeRing(fileEnvelopeI, capacity);
+    resizeRing(fileEnvelopeQ, capacity);
+    resizeRing(filePowerMapsI, capacity);
+    resizeRing(filePowerMapsQ, capacity);
 }
 
 bool PelorianManager::switchToRate(int rateHz)
@@ -1077,6 +1118,34 @@ bool PelorianManager::saveRecording(const std::string& path, unsigned offset, un
 unsigned PelorianManager::savableBatches() const
 {
     return rawSamplesI.size();
+}
+
+void PelorianManager::keepRecording()
+{
+    std::lock_guard<std::mutex> lock(qualityMutex);
+    keptRecording.reset(new KeptRecording{rawSamplesI, rawSamplesQ, rawSamplesRate, qualityHistory,
+                                          reverseQuality, droppedBatches, latestQuality});
+}
+
+bool PelorianManager::restoreRecording()
+{
+    if (!keptRecording)
+        return false;
+    std::lock_guard<std::mutex> lock(qualityMutex);
+    rawSamplesI = std::move(keptRecording->rawI);
+    rawSamplesQ = std::move(keptRecording->rawQ);
+    rawSamplesRate = keptRecording->rawRate;
+    qualityHistory = std::move(keptRecording->quality);
+    reverseQuality = std::move(keptRecording->reverse);
+    droppedBatches = keptRecording->dropped;
+    latestQuality = keptRecording->latest;
+    keptRecording.reset();
+    return true;
+}
+
+void PelorianManager::forgetKeptRecording()
+{
+    keptRecording.reset();
 }
 
 void PelorianManager::play(std::string path)

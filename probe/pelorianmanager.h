@@ -142,6 +142,12 @@ public:
     /// The batches saveRecording can take from, the newest last; after a file analysis the
     /// file's newest batches, of which the file envelopes hold the last.
     unsigned savableBatches() const;
+    /// A copy of the live recording's raw samples and quality, taken before a saved section
+    /// is analysed (which replaces both with the file's), so that a save whose row is then
+    /// refused can hand the recording back. restoreRecording answers false when none is kept.
+    void keepRecording();
+    bool restoreRecording();
+    void forgetKeptRecording();
     void play(std::string path);
     bool processFile(const std::string& path);
 
@@ -164,6 +170,8 @@ signals:
     void logMsg(QString);
 
 public slots:
+    /// Takes the probe link's rate; the batch keeps the duration the examiner chose with
+    /// changeBatchSize (rate / 125 until then), so a file's rate never resets it.
     void handler_samplingFreqChange();
     void changeBatchSize(int val);
     void changeSamplingFreqAuto(unsigned val);
@@ -192,6 +200,8 @@ private:
     /// Asks the probe link for a rate (kHz) and answers whether the manager now runs at it.
     bool switchToRate(int rateHz);
     void resizeBatchStorage();
+    /// The file rings hold the newest fileSpanS seconds at the current batch rate.
+    void resizeFileRings();
     /// The quality of the 200 envelope values that end two before the newest.
     float windowQuality(const CircularBuffer<float>& envelope);
     void pushQuality(float qualityI, float qualityQ);
@@ -203,6 +213,10 @@ private:
 
     unsigned batchSize = 256;
     unsigned sampleRate = 32000;
+    /// The batch as a multiple of rate / 125 (1 gives 125 batches a second).
+    double batchScale = 1.0;
+    /// Seconds of a file the file rings keep, whatever the batch size.
+    double fileSpanS = 4.0;
     std::unique_ptr<DopplerProcessor> processor;
     std::shared_ptr<Probe> probeLink;
     std::atomic<bool> playing{false};
@@ -262,6 +276,9 @@ private:
     /// Counts playbacks, so that a late end-of-file restore of one cannot end the next.
     std::atomic<unsigned> playbackSerial{0};
     bool audioInitialised = false;
+
+    struct KeptRecording;
+    std::unique_ptr<KeptRecording> keptRecording;
 
     // Storage of the per-batch work, sized on a batch-size change so the live path only fills it.
     std::vector<std::vector<int16_t>> liveBatch;

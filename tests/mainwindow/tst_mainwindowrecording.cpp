@@ -6,15 +6,21 @@
 #include "plots/waveplot.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probe.h"
+#include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/recordingwindow.h"
+#include "tests/mainwindow/storedwav.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -139,6 +145,146 @@ private slots:
             QVERIFY(fixture->record(0.5));
             QCOMPARE(fixture->prompter.calls.size(), 1);
         }
+    }
+
+    void batchSizeHoldsForRecordingAndSaving_data()
+    {
+        QTest::addColumn<int>("exponent");
+        QTest::addColumn<bool>("beatsFound");
+        QTest::newRow("2^6_500_a_second") << 6 << true;
+        QTest::newRow("2^7_250_a_second") << 7 << true;
+        // 31 batches a second are too coarse for beats at 140 a minute: the row holds zeros,
+        // as the window says, and the WAV still has the window's length.
+        QTest::newRow("2^10_31_a_second") << 10 << false;
+    }
+
+    void batchSizeHoldsForRecordingAndSaving()
+    {
+        QFETCH(int, exponent);
+        QFETCH(bool, beatsFound);
+        const int batch = 1 << exponent;
+        const int perSecond = 32000 / batch;
+        QVERIFY(fixture->choosePatient("BS 1"));
+        // Nothing recorded yet: the change asks nothing.
+        fixture->widget<QSpinBox>("spinBox_batch")->setValue(exponent);
+        QVERIFY(fixture->prompter.calls.isEmpty());
+        const auto* wave = fixture->window->findChild<WavePlot*>();
+        const auto* scroll = fixture->widget<QScrollBar>("recordedScrollBar");
+        const unsigned window = unsigned(perSecond * 4);
+        // Each save analyses the saved file (at the file's rate); the next recording and its
+        // save must still run at the chosen batch.
+        for (int save = 1; save <= 2; ++save) {
+            QVERIFY(fixture->record(4.6));
+            QCOMPARE(fixture->manager()->getBatchesPerSecond(), perSecond);
+            QCOMPARE(wave->getNumSamplesPerSecond(), unsigned(perSecond));
+            QCOMPARE(wave->getNumSamplesDisplayed(), window);
+            QCOMPARE(scroll->singleStep(), perSecond);
+            QCOMPARE(scroll->pageStep(), int(window));
+            fixture->press("btnGotoBest");
+            QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+            QCOMPARE(fixture->state(), QString("Results"));
+            QVERIFY2(fixture->prompter.calls.isEmpty(),
+                     qPrintable(fixture->prompter.asked().join('\n')));
+
+            QSqlQuery row(
+                "SELECT filename, resistance_index, heart_rate FROM result ORDER BY id DESC",
+                QSqlDatabase::database());
+            QVERIFY(row.next());
+            // The window shown, of its true length: as many batches as the plots show.
+            const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/"
+                                                  + row.value(0).toString());
+            QCOMPARE(wav.rate, 32000);
+            QCOMPARE(wav.samples[0].size(), std::size_t(window) * std::size_t(batch));
+            QVERIFY2(qAbs(wav.seconds() - 4.0) < 0.05, qPrintable(QString::number(wav.seconds())));
+            // The row holds the saved file's measurement as the window shows it.
+            const double ri = row.value(1).toDouble();
+            const double heartRate = row.value(2).toDouble();
+            const auto* riLabel = fixture->widget<QLabel>("lblRiValue");
+            QCOMPARE(riLabel->isVisibleTo(fixture->window.get()), beatsFound);
+            if (beatsFound) {
+                // The finest batches resolve the diastolic flow too coarsely for RI to be
+                // checked against the probe's; the beats are found all the same.
+                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 8.0,
+                         qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
+                QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
+                QCOMPARE(qRound(heartRate),
+                         qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
+            } else {
+                QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(),
+                         QString("Not enough peaks detected!"));
+                QCOMPARE(ri, 0.0);
+                QCOMPARE(heartRate, 0.0);
+            }
+        }
+    }
+
+    void openedFileFollowsTheBatchSize_data()
+    {
+        QTest::addColumn<int>("exponent");
+        QTest::addColumn<bool>("beatsFound");
+        QTest::newRow("2^6") << 6 << true;
+        QTest::newRow("2^10") << 10 << false;
+    }
+
+    void openedFileFollowsTheBatchSize()
+    {
+        QFETCH(int, exponent);
+        QFETCH(bool, beatsFound);
+        const QString file = fixture->home.filePath("six_seconds.wav");
+        QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav(6.0)));
+        fixture->prompter.paths.push_back(file);
+        fixture->press("btnOpen");
+        QTRY_COMPARE(fixture->state(), QString("Results"));
+        fixture->widget<QSpinBox>("spinBox_batch")->setValue(exponent);
+        QTRY_COMPARE(fixture->state(), QString("Results"));
+
+        // The window holds the newest 4 s of the file, one point per batch of the new size.
+        const int perSecond = 32000 / (1 << exponent);
+        const auto* wave = fixture->window->findChild<WavePlot*>();
+        QCOMPARE(wave->getNumSamplesPerSecond(), unsigned(perSecond));
+        const std::vector<float> envelope = fixture->manager()->getFileEnvelopes()[0];
+        QCOMPARE(int(envelope.size()), int(std::ceil(4.0 * 32000 / (1 << exponent))));
+        const std::vector<double>& shown = wave->buffer(ChannelI);
+        QCOMPARE(shown.size(), std::size_t(perSecond * 4));
+        for (std::size_t k = 1; k <= shown.size(); ++k)
+            QCOMPARE(shown[shown.size() - k], double(envelope[envelope.size() - k]));
+        const auto* heartRate = fixture->widget<QLabel>("lblFhrValue");
+        QCOMPARE(heartRate->isVisibleTo(fixture->window.get()), beatsFound);
+        if (beatsFound)
+            QVERIFY2(qAbs(labelValue(heartRate) - 140.0) < 3.0, qPrintable(heartRate->text()));
+        QVERIFY(fixture->prompter.calls.size() == 1); // the file dialog
+    }
+
+    void playsAFileAndStops()
+    {
+        const QString file = fixture->home.filePath("three_seconds.wav");
+        QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav(3.0)));
+        // An opened file played to its end is analysed as a whole.
+        fixture->prompter.paths.push_back(file);
+        fixture->press("btnOpen");
+        QTRY_COMPARE(fixture->state(), QString("Results"));
+        fixture->widget<QLabel>("lblRiValue")->clear();
+        fixture->press("btnPlay");
+        QTRY_COMPARE(fixture->state(), QString("Playing"));
+        QCOMPARE(fixture->widget<QAbstractButton>("btnPlay")->text(), QString("STOP"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->state(), QString("Results"), 8000);
+        QCOMPARE(fixture->widget<QProgressBar>("progressBarAudioPlayback")->value(),
+                 fixture->widget<QProgressBar>("progressBarAudioPlayback")->maximum());
+        QVERIFY(qAbs(labelValue(fixture->widget<QLabel>("lblRiValue")) - 0.60) < 0.05);
+        QCOMPARE(fixture->manager()->getSampleRate(), 32000u);
+        QCOMPARE(fixture->manager()->getBatchesPerSecond(), 125);
+
+        // PLAY again, STOP before the end: the file is analysed as a whole all the same.
+        fixture->widget<QLabel>("lblRiValue")->clear();
+        fixture->press("btnPlay");
+        QTRY_COMPARE(fixture->state(), QString("Playing"));
+        QTest::qWait(500);
+        fixture->press("btnPlay");
+        QCOMPARE(fixture->state(), QString("Results"));
+        QVERIFY(!fixture->manager()->isPlaying());
+        QVERIFY(qAbs(labelValue(fixture->widget<QLabel>("lblRiValue")) - 0.60) < 0.05);
+        QCOMPARE(fixture->manager()->getBatchesPerSecond(), 125);
+        QCOMPARE(fixture->prompter.calls.size(), 1); // the file dialog, once
     }
 };
 

@@ -7,16 +7,23 @@
 #include "records/outcomedialog.h"
 #include "records/patientdialog.h"
 #include "tests/mainwindow/recordingwindow.h"
+#include "tests/mainwindow/storedwav.h"
+#include "tests/support/databasetestsupport.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -52,6 +59,8 @@ class TestMainWindowSaving : public QObject
 private slots:
     void init()
     {
+        // A key the test knows, so that a second connection can open the window's database.
+        dbtest::useTestKey();
         fixture = std::make_unique<RecordingWindow>();
         fixture->settings.insert("PrintDirectory", fixture->home.filePath("reports"));
         fixture->settings.insert("Printer", "Not Installed");
@@ -147,17 +156,26 @@ private slots:
         }
     }
 
-    void failedSaveKeepsTheRecording_data()
+    void failedSaveIsRetried_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("box");
-        QTest::newRow("folder_cannot_be_made") << "folder" << "Failed to save audio file|Something went wrong "
-                                                              "while trying to save the audio file.";
-        QTest::newRow("database_refuses_the_row") << "database" << "Result Add Failed|Failed to add result to "
-                                                                   "database:\n";
+        const QString notWritten =
+            "Failed to save audio file|Something went wrong while trying to save the audio file.";
+        const QString notAdded = "Result Add Failed|Failed to add result to database:\n";
+        QTest::newRow("folder_cannot_be_made") << "folder" << notWritten;
+        // Nothing fits on the disk: the WAV cannot even be created.
+        QTest::newRow("disk_full") << "disk" << notWritten;
+        QTest::newRow("database_read_only") << "readonly" << notAdded;
+        QTest::newRow("database_locked_by_another_connection")
+            << "locked" << notAdded + "database is locked";
+        // Readers wait too: every statement of the save would wait in turn.
+        QTest::newRow("database_held_exclusively")
+            << "exclusive" << notAdded + "database is locked";
+        QTest::newRow("trigger_refuses_the_row") << "trigger" << notAdded + "results refused";
     }
 
-    void failedSaveKeepsTheRecording()
+    void failedSaveIsRetried()
     {
         QFETCH(QString, failure);
         QFETCH(QString, box);
@@ -165,37 +183,121 @@ private slots:
         QVERIFY(fixture->record(4.5));
         fixture->press("btnGotoBest");
         const QString ri = fixture->widget<QLabel>("lblRiValue")->text();
+        const int offset = fixture->widget<QScrollBar>("recordedScrollBar")->value();
         const int batches = fixture->recordedBatches();
+        QSqlQuery own(QSqlDatabase::database());
+        QSqlDatabase locker;
+        rlimit fileSize{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         if (failure == "folder") {
             // A file where the recordings folder belongs: the folder can never be made.
             QFile blocker(WindowFixture::audioFilesDir());
             QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (failure == "disk") {
+            rlimit none = fileSize;
+            none.rlim_cur = 0;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+        } else if (failure == "readonly") {
+            QVERIFY(own.exec("PRAGMA query_only = ON"));
+        } else if (failure == "locked" || failure == "exclusive") {
+            locker = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), "locker");
+            locker.setPassword(dbtest::testKey());
+            QVERIFY(locker.open());
+            QVERIFY(QSqlQuery(locker).exec(failure == "locked" ? "BEGIN IMMEDIATE"
+                                                               : "BEGIN EXCLUSIVE"));
         } else {
-            QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("PRAGMA query_only = ON"));
+            QVERIFY(
+                own.exec("CREATE TRIGGER refuse BEFORE INSERT ON result BEGIN SELECT RAISE(ABORT, "
+                         "'results refused'); END"));
         }
         type("kept for the next try");
         ModalAnswer<OutcomeDialog> outcome([](OutcomeDialog* dialog) { dialog->reject(); });
+        QElapsedTimer clock;
+        clock.start();
         fixture->press("btnSave");
+        const qint64 waited = clock.elapsed();
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        std::signal(SIGXFSZ, oldHandler);
         QTest::qWait(100);
 
+        // One box, within the one busy wait of the locked database.
+        QVERIFY2(waited < 7000, qPrintable(QString::number(waited)));
         QCOMPARE(fixture->prompter.calls.size(), 1);
         QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
         QVERIFY2(fixture->prompter.asked()[0].startsWith(box), qPrintable(fixture->prompter.asked()[0]));
         QCOMPARE(outcome.answered, 0);
+        if (locker.isValid())
+            QVERIFY(QSqlQuery(locker).exec("ROLLBACK"));
         QVERIFY(resultRows().isEmpty());
+        // No WAV without its row, no partial file.
+        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files), QStringList());
+        // The window is as it was before SAVE: the same section, measured, still unsaved.
+        QCOMPARE(fixture->state(), QString("PostRecording"));
+        QVERIFY(fixture->widget<QAbstractButton>("btnSave")->isEnabled());
+        QVERIFY(fixture->widget<QScrollBar>("recordedScrollBar")->isVisible());
+        QCOMPARE(fixture->widget<QScrollBar>("recordedScrollBar")->value(), offset);
+        QCOMPARE(fixture->widget<QLabel>("lblRiValue")->text(), ri);
         QCOMPARE(fixture->widget<QLineEdit>("note_edit")->text(), QString("kept for the next try"));
-        // The recording is still in memory and still counts as unsaved.
         QCOMPARE(fixture->recordedBatches(), batches);
-        if (failure == "folder") {
-            QCOMPARE(fixture->state(), QString("PostRecording"));
-            QCOMPARE(fixture->widget<QLabel>("lblRiValue")->text(), ri);
-        }
         fixture->prompter.answers = {false};
         fixture->press("btnRecord");
         QCOMPARE(fixture->prompter.asked().last(),
                  QString("Overwrite recording?|Overwrite and continue to start a new recording?"));
         QVERIFY(!fixture->manager()->isRecording());
         QCOMPARE(fixture->recordedBatches(), batches);
+
+        // The cause goes away; SAVE again stores the section once, under a free name.
+        if (failure == "folder")
+            QVERIFY(QFile::remove(WindowFixture::audioFilesDir()));
+        else if (failure == "readonly")
+            QVERIFY(own.exec("PRAGMA query_only = OFF"));
+        else if (failure == "trigger")
+            QVERIFY(own.exec("DROP TRIGGER refuse"));
+        fixture->prompter.calls.clear();
+        if (locker.isValid()) {
+            locker.close();
+            locker = QSqlDatabase();
+            QSqlDatabase::removeDatabase("locker");
+        }
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        QVERIFY2(fixture->prompter.calls.isEmpty(),
+                 qPrintable(fixture->prompter.asked().join('\n')));
+        QCOMPARE(fixture->state(), QString("Results"));
+        const QList<Row> rows = resultRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].note, QString("kept for the next try"));
+        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files),
+                 QStringList{rows[0].filename});
+        // The row holds what the window shows of the saved file, close to the section measured.
+        const double shown =
+            fixture->widget<QLabel>("lblRiValue")->text().section(" = ", 1).toDouble();
+        QCOMPARE(QString::number(rows[0].ri, 'f', 2), QString::number(shown, 'f', 2));
+        QVERIFY2(qAbs(rows[0].ri - ri.section(" = ", 1).toDouble()) < 0.05, qPrintable(ri));
+        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/"
+                                              + rows[0].filename);
+        QCOMPARE(wav.channels, 2);
+        QCOMPARE(wav.rate, 32000);
+        QCOMPARE(int(wav.samples[0].size()), 500 * 256);
+        // The recording is saved now: RECORD asks nothing.
+        QVERIFY(fixture->record(0.5));
+        QVERIFY(fixture->prompter.calls.isEmpty());
+    }
+
+    void startRemovesPartialRecordings()
+    {
+        // A write cut short by a crash leaves its partial file; the next start clears it away.
+        fixture->close();
+        QDir audio(WindowFixture::audioFilesDir());
+        QVERIFY(audio.mkpath("."));
+        const QStringList names = {"AB_1_20250404_152129.wav", "AB_1_20250404_152130.wav.part"};
+        for (const QString& name : names) {
+            QFile file(audio.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+        }
+        fixture->open();
+        QCOMPARE(audio.entryList(QDir::Files), QStringList{names[0]});
     }
 
     void printsTheSavedResultToPdf()

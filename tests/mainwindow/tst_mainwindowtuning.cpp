@@ -60,6 +60,27 @@ void TestMainWindowTuning::tuningOverAnUnsavedRecordingAsks()
     QCOMPARE(fixture->manager()->envM.load(), 4);
     QTRY_COMPARE(fixture->state(), state);
     QCOMPARE(fixture->recordedBatches(), batches);
+
+    // Yes let the recording go: the next change reprocesses without asking and RECORD has
+    // nothing to overwrite. No kept it: the next change asks again.
+    fixture->prompter.calls.clear();
+    fixture->prompter.answers.push_back(false);
+    fixture->widget<QDoubleSpinBox>("btn_envM")->setValue(5);
+    QCOMPARE(fixture->prompter.calls.size(), yes ? 0 : 1);
+    QCOMPARE(fixture->state(), state);
+    fixture->prompter.calls.clear();
+    fixture->prompter.answers = {false};
+    fixture->press("btnRecord");
+    if (yes) {
+        QTRY_COMPARE(fixture->state(), QStringLiteral("Recording"));
+        QVERIFY(fixture->prompter.calls.isEmpty());
+        fixture->press("btnRecord");
+    } else {
+        QCOMPARE(
+            fixture->prompter.asked(),
+            QStringList{"Overwrite recording?|Overwrite and continue to start a new recording?"});
+        QCOMPARE(fixture->state(), QStringLiteral("PostRecording"));
+    }
 }
 
 QTEST_MAIN(TestMainWindowTuning)

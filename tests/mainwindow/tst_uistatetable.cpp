@@ -38,10 +38,10 @@ private slots:
             {text("Startup"), text("Recording"), text("PostRecording"), text("Playing"), text("Results")});
         row("tabWidgetResultType", "enabled", {false, false, false, false, true});
         row("tabWidgetResultType", "currentIndex", {none, none, none, 0, none});
-        row("recordedScrollBar", "visible", {false, true, none, false, false});
+        row("recordedScrollBar", "visible", {false, true, true, false, false});
         row("recordedScrollBar", "enabled", {none, false, true, none, none});
-        row("progressBarAudioPlayback", "visible", {false, false, none, true, false});
-        row("spacer", "visible", {true, false, none, false, true});
+        row("progressBarAudioPlayback", "visible", {false, false, false, true, false});
+        row("spacer", "visible", {true, false, false, false, true});
         row("btnSave", "enabled", {false, false, true, none, false});
         row("btnSave", "text", {text("SAVE"), text("SAVE"), text("SAVE"), none, none});
         row("btnPlay", "enabled", {false, false, true, true, true});
@@ -77,7 +77,7 @@ private slots:
     void everyAssignmentIsListedAndOnce()
     {
         // 23 object properties above; together they hold this many assigned values.
-        QCOMPARE(int(UiStateTable::assignments().size()), 80);
+        QCOMPARE(int(UiStateTable::assignments().size()), 83);
         QSet<QString> seen;
         for (const UiAssignment& a : UiStateTable::assignments()) {
             const QString key = UiStateTable::name(a.state) + a.object + a.property;
@@ -175,21 +175,23 @@ private slots:
                       Y = UiState::Playing, X = UiState::Results;
         const UiSignal rec = UiSignal::StartedRecording, play = UiSignal::StartedPlaying,
                        stop = UiSignal::StoppedPlayingAndRecording, proc = UiSignal::FileProcessed,
-                       close = UiSignal::FileClosed, lost = UiSignal::ProbeDisconnected;
-        // Every state against every signal: 30 rows, 11 of them transitions.
-        const UiState expected[5][6] = {
-            // rec play stop proc close lost
-            {R, Y, S, X, S, S}, // Startup
-            {R, R, P, R, R, P}, // Recording
-            {R, P, X, P, P, P}, // PostRecording
-            {Y, Y, X, Y, Y, Y}, // Playing
-            {R, Y, X, X, S, X}, // Results
+                       close = UiSignal::FileClosed, lost = UiSignal::ProbeDisconnected,
+                       undo = UiSignal::SaveUndone;
+        // Every state against every signal: 35 rows, 12 of them transitions.
+        const UiState expected[5][7] = {
+            // rec play stop proc close lost undo
+            {R, Y, S, X, S, S, S}, // Startup
+            {R, R, P, R, R, P, R}, // Recording
+            {R, P, X, P, P, P, P}, // PostRecording
+            {Y, Y, X, Y, Y, Y, Y}, // Playing
+            {R, Y, X, X, S, X, P}, // Results
         };
-        const UiSignal order[6] = {rec, play, stop, proc, close, lost};
-        const char* signalNames[6] = {"startedRecording", "startedPlaying", "stopped", "fileProcessed",
-                                      "fileClosed", "probeDisconnected"};
+        const UiSignal order[7] = {rec, play, stop, proc, close, lost, undo};
+        const char* signalNames[7] = {"startedRecording", "startedPlaying", "stopped",
+                                      "fileProcessed",    "fileClosed",     "probeDisconnected",
+                                      "saveUndone"};
         for (int s = 0; s < 5; ++s) {
-            for (int g = 0; g < 6; ++g) {
+            for (int g = 0; g < 7; ++g) {
                 QTest::addRow("%s_%s", qPrintable(UiStateTable::name(UiState(s))), signalNames[g])
                     << UiState(s) << order[g] << expected[s][g];
             }
@@ -204,7 +206,7 @@ private slots:
         QCOMPARE(UiStateTable::next(from, signal), to);
     }
 
-    void transitionCount() { QCOMPARE(int(UiStateTable::transitions().size()), 11); }
+    void transitionCount() { QCOMPARE(int(UiStateTable::transitions().size()), 12); }
 };
 
 QTEST_APPLESS_MAIN(TestUiStateTable)

@@ -1,5 +1,6 @@
 #include "probe/audiofile.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,7 +58,9 @@ private slots:
     void refusesFilesThatAreNotStereo();
     void truncatedFileStillEnds();
     void refusesToWriteBadInput();
+    void shortWriteLeavesNoFile_data();
     void shortWriteLeavesNoFile();
+    void removesOnlyPartialRecordings();
 
 private:
     QTemporaryDir dir;
@@ -222,8 +225,17 @@ void TestAudioFile::refusesToWriteBadInput()
                                  32000, "", "", ""));
 }
 
+void TestAudioFile::shortWriteLeavesNoFile_data()
+{
+    QTest::addColumn<int>("limit");
+    // Nothing fits: the file is made but its header cannot be written, so the open fails.
+    QTest::newRow("file_cannot_be_created") << 0;
+    QTest::newRow("samples_cut_short") << 64 * 1024;
+}
+
 void TestAudioFile::shortWriteLeavesNoFile()
 {
+    QFETCH(int, limit);
     const std::string kept = dir.filePath("kept.wav").toStdString();
     const auto earlier = ramp(1000);
     QVERIFY(AudioFile::writeWav(kept, earlier, 16000, "", "", ""));
@@ -232,7 +244,7 @@ void TestAudioFile::shortWriteLeavesNoFile()
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
+    small.rlim_cur = rlim_t(limit);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string path = dir.filePath("full.wav").toStdString();
@@ -254,6 +266,27 @@ void TestAudioFile::shortWriteLeavesNoFile()
     const auto back = file.read(1000, &end);
     QVERIFY(end);
     QCOMPARE(back, earlier);
+}
+
+void TestAudioFile::removesOnlyPartialRecordings()
+{
+    QTemporaryDir folder;
+    const QStringList partial = {"AB_1_20250404_152129.wav.part",
+                                 "No_Name_20250404_152130_2.wav.part"};
+    const QStringList kept = {"AB_1_20250404_152129.wav", "notes.part", "AB_1.wav.part.txt"};
+    for (const QString& name : partial + kept) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(folder.path()).mkdir("folder.wav.part"));
+
+    QCOMPARE(AudioFile::removePartialWrites(folder.path().toStdString()), 2);
+    QDir after(folder.path());
+    QCOMPARE(after.entryList(QDir::Files, QDir::Name),
+             QStringList({"AB_1.wav.part.txt", "AB_1_20250404_152129.wav", "notes.part"}));
+    QVERIFY(after.exists("folder.wav.part"));
+    // A folder that is not there yet (the first start) is no error.
+    QCOMPARE(AudioFile::removePartialWrites(folder.filePath("missing").toStdString()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAudioFile)

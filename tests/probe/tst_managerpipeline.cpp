@@ -129,6 +129,9 @@ private slots:
     void savesAtTheRateOfItsSamples();
     void refusesUnsupportedRates_data();
     void refusesUnsupportedRates();
+    void keepsTheChosenBatchDurationAtAFileRate_data();
+    void keepsTheChosenBatchDurationAtAFileRate();
+    void handsBackTheRecordingKeptBeforeAnAnalysis();
 
     void playsAtTheFileRateAndRestoresIt_data();
     void playsAtTheFileRateAndRestoresIt();
@@ -614,6 +617,79 @@ void TestManagerPipeline::savesAtTheRateOfItsSamples()
     const MeasurementResult again = manager->measureFile(saved);
     QVERIFY2(std::fabs(again.heartRate - measured.heartRate) < 1.5,
              qPrintable(QString("%1 vs %2").arg(again.heartRate).arg(measured.heartRate)));
+}
+
+void TestManagerPipeline::keepsTheChosenBatchDurationAtAFileRate_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<int>("fileRate");
+    QTest::addColumn<int>("fileBatch");
+    QTest::newRow("1024_usb_file") << 1024 << 32000 << 1024;
+    QTest::newRow("1024_bluetooth_file") << 1024 << 16000 << 512;
+    QTest::newRow("128_usb_file") << 128 << 32000 << 128;
+    // Half of 64 is below what the processing takes: the smallest batch instead.
+    QTest::newRow("64_bluetooth_file") << 64 << 16000 << 64;
+}
+
+void TestManagerPipeline::keepsTheChosenBatchDurationAtAFileRate()
+{
+    QFETCH(int, batch);
+    QFETCH(int, fileRate);
+    QFETCH(int, fileBatch);
+    manager->changeBatchSize(batch);
+    SyntheticDoppler signal;
+    signal.sampleRate = fileRate;
+    signal.seconds = 6.0;
+    const std::string path = file(QString("six_seconds_%1.wav").arg(QTest::currentDataTag()));
+    QVERIFY(signal.writeWav(path));
+    QVERIFY(manager->processFile(path));
+
+    // The file was analysed in batches of the same duration, and its rings hold the newest
+    // 4 s of it; the rate and batch the examiner chose are back afterwards.
+    const auto kept = unsigned(std::ceil(4.0 * fileRate / fileBatch));
+    QCOMPARE(unsigned(manager->getFileEnvelopes()[0].size()), kept);
+    QCOMPARE(unsigned(manager->getFilePowerMaps()[1].size()), kept);
+    QCOMPARE(manager->getSampleRate(), 32000u);
+    QCOMPARE(manager->getBatchesPerSecond(), 32000 / batch);
+    // A rate change of the probe link keeps it too.
+    QVERIFY(manager->probeController()->setSamplingFrequency(16));
+    QCOMPARE(manager->getBatchesPerSecond(), 16000 / std::max(64, batch / 2));
+    QVERIFY(manager->probeController()->setSamplingFrequency(32));
+    QCOMPARE(manager->getBatchesPerSecond(), 32000 / batch);
+}
+
+void TestManagerPipeline::handsBackTheRecordingKeptBeforeAnAnalysis()
+{
+    SyntheticDoppler first;
+    const std::string recording = file("kept_recording.wav");
+    QVERIFY(first.writeWav(recording));
+    QVERIFY(manager->processFile(recording));
+    const double quality = manager->getWindowQuality(0);
+    QVERIFY(!manager->restoreRecording());
+
+    QVERIFY(!manager->isSwapped());
+    manager->keepRecording();
+    SyntheticDoppler other;
+    other.seconds = 3.0;
+    other.heartRateBpm = 100.0;
+    other.noise = SyntheticDoppler::noiseForSnr(0.0);
+    const std::string section = file("other_section.wav");
+    QVERIFY(other.writeWav(section));
+    QVERIFY(manager->processFile(section));
+    // The channel order is the owner's to put back (the window swaps its plots with it).
+    if (manager->isSwapped())
+        manager->swapChannels();
+    QVERIFY(manager->restoreRecording());
+
+    // What a save takes and what the window reads of the quality are the recording's again.
+    QCOMPARE(manager->getWindowQuality(0), quality);
+    const std::string saved = file("kept_saved.wav");
+    QVERIFY(manager->saveRecording(saved, 0, 625, patient()));
+    const auto back = readAll(saved);
+    const auto original = first.generate();
+    QCOMPARE(back[0].size(), original[0].size());
+    QVERIFY(back[0] == original[0] && back[1] == original[1]);
+    QVERIFY(!manager->restoreRecording());
 }
 
 void TestManagerPipeline::refusesUnsupportedRates_data()
