@@ -83,6 +83,25 @@ private slots:
         QCOMPARE(format, richText ? Qt::RichText : Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Critical);
     }
+
+    // Enter presses the default button asked for, not the first one the style would pick.
+    void enterPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("last") << 2;
+        QTest::newRow("first") << 0;
+    }
+    void enterPressesTheDefaultButton()
+    {
+        QFETCH(int, defaultButton);
+        QTimer::singleShot(20, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        const int answer = Prompter::standard().choose(nullptr, Prompter::Icon::None, "About", "v1",
+                                                       {"User Manual", "Shortcuts", "Ok"}, false, defaultButton);
+        QCOMPARE(answer, defaultButton);
+    }
 };
 
 QTEST_MAIN(TestPrompter)
