@@ -37,6 +37,8 @@ public:
     bool isStreaming() const { return m_streaming; }
     /// Hides the connection panel, adds it to the widget's layout (which takes ownership), shows it.
     void setProbelinkParent(QWidget* widget);
+    /// The window the connection dialog and its failure boxes belong to.
+    void setDialogWindow(QWidget* window);
     void showModeSelectDialog();
     /// Product -1 accepts any product of the vendor.
     static bool isUSBDevicePresent(int vendorId, int productId);
