@@ -120,14 +120,16 @@ void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
         QFont labels = plot->axisFont(id);
         labels.setPointSize(kReportAxisPointSize);
         plot->setAxisFont(id, labels);
+        // Most of the box goes to the canvas; the rest to the other axis and the titles.
+        const double length = 0.8 * (id == QwtPlot::yLeft ? box.height() : box.width());
         QwtText title = plot->axisTitle(id);
         QFont titleFont = title.font();
         titleFont.setPointSize(kReportAxisPointSize);
         title.setFont(titleFont);
         title.setColor(Qt::black);
+        // On a receipt a side of the picture can be shorter than its title.
+        title.setRenderFlags(title.renderFlags() | Qt::TextWordWrap);
         plot->setAxisTitle(id, title);
-        // Most of the box goes to the canvas; the rest to the other axis and the titles.
-        const double length = 0.8 * (id == QwtPlot::yLeft ? box.height() : box.width());
         const QwtScaleDiv thinned = readableDiv(plot, id, length, QFontMetricsF(labels, painter.device()));
         if (thinned.ticks(QwtScaleDiv::MajorTick) != axes.back().div.ticks(QwtScaleDiv::MajorTick))
             plot->setAxisScaleDiv(id, thinned);

@@ -45,7 +45,8 @@ struct ReportPictures {
     ReportPicture nomogram;
 };
 
-/// The smallest print size of the pictures' axis labels and titles, in points.
+/// The print size of the pictures' axis labels and titles, in points; a title longer than its
+/// side of the picture is wrapped.
 constexpr int kReportAxisPointSize = 7;
 
 /// The report's pictures of the spectrum plot and the nomogram, drawn from the plots themselves
