@@ -38,7 +38,8 @@ public:
     /// whose values have been escaped. Enter presses the button at `defaultButton`; with -1 the
     /// style picks one (usually the first).
     virtual int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
-                       const QStringList& buttons, bool richText = false, int defaultButton = -1) = 0;
+                       const QStringList& buttons, bool richText = false,
+                       int defaultButton = -1) = 0;
     /// Closes the boxes still open on `parent` (top-level boxes without a parent when null) whose
     /// text begins with `textStart`, as if dismissed: for a message that an event has made untrue
     /// while it was on screen (a failure box once the failure is over).

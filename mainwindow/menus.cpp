@@ -56,7 +56,8 @@ void MainWindow::on_actionAbout_triggered()
     const int answer = prompter->choose(
         this, Prompter::Icon::None, tr("About Pelorian"),
         QStringLiteral("Pelorian v%1\n%2")
-            .arg(version, manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")),
+            .arg(version,
+                 manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")),
         {tr("User Manual"), tr("Shortcuts"), tr("Ok")}, false, 2);
     if (answer == 0)
         on_actionUserManual_triggered();
@@ -91,10 +92,11 @@ void MainWindow::on_btnAuxTool_clicked()
     const QString program = outsideProgram(QStringLiteral("HalverdinTool"));
     if (!program.isEmpty() && QProcess::startDetached(program, {}))
         return;
-    prompter->warning(this, tr("Halverdin Tool"),
-                      tr("The Halverdin Tool could not be started:\n%1")
-                          .arg(QDir::toNativeSeparators(
-                              outsideProgramPath(QCoreApplication::applicationDirPath(), QStringLiteral("HalverdinTool")))));
+    prompter->warning(
+        this, tr("Halverdin Tool"),
+        tr("The Halverdin Tool could not be started:\n%1")
+            .arg(QDir::toNativeSeparators(outsideProgramPath(QCoreApplication::applicationDirPath(),
+                                                             QStringLiteral("HalverdinTool")))));
 }
 
 void MainWindow::on_actionOptions_triggered()

@@ -44,7 +44,8 @@ void ModeSelectDialog::connectSuccess()
 
 void ModeSelectDialog::connectFail(QString detail)
 {
-    m_prompter.critical(errorParent(), tr("Connection Error"), tr("Cannot connect to probe.\n") + detail);
+    m_prompter.critical(errorParent(), tr("Connection Error"),
+                        tr("Cannot connect to probe.\n") + detail);
     close();
 }
 

@@ -29,9 +29,9 @@ constexpr double kFullPageMinWidthMm = 120.0;
 
 } // namespace
 
-ExamReport::ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices, ReportPicture pointsImage,
-                       ReportPicture nomogramImage, QString examiner, QString probeSerial,
-                       ManagementRecommendation recommendation, QString notes)
+ExamReport::ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices,
+                       ReportPicture pointsImage, ReportPicture nomogramImage, QString examiner,
+                       QString probeSerial, ManagementRecommendation recommendation, QString notes)
     : printer(printer)
     , patient(std::move(patient))
     , notes(std::move(notes))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "signal/dopplerindices.h"
 #include "records/managementrecommendation.h"
 #include "records/reportpicture.h"
+#include "signal/dopplerindices.h"
 #include "signal/patientdetails.h"
 
 #include <QFont>
@@ -21,9 +21,9 @@ class ExamReport
 {
 public:
     /// Takes ownership of `printer` (deleting it closes a PDF file) and sets up the page.
-    ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices, ReportPicture pointsImage,
-               ReportPicture nomogramImage, QString examiner, QString probeSerial,
-               ManagementRecommendation recommendation, QString notes);
+    ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices,
+               ReportPicture pointsImage, ReportPicture nomogramImage, QString examiner,
+               QString probeSerial, ManagementRecommendation recommendation, QString notes);
     ~ExamReport();
 
     ExamReport(const ExamReport&) = delete;

@@ -1,9 +1,9 @@
 #include "records/reportprinting.h"
 
-#include "records/examreport.h"
+#include "platform/printers/printers.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
-#include "platform/printers/printers.h"
+#include "records/examreport.h"
 #include "records/recordingfilename.h"
 
 #include <QDesktopServices>
@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <QtDebug>
 #include <qwt_plot_renderer.h>
-#include <qwt_scale_draw.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +80,8 @@ QwtScaleDiv readableDiv(const QwtPlot* plot, int axis, double length, const QFon
     double needed = 0;
     for (double value : majors) {
         const QString text = plot->axisScaleDraw(axis)->label(value).text();
-        needed = std::max(needed, axis == QwtPlot::yLeft ? metrics.height() : metrics.horizontalAdvance(text));
+        needed = std::max(
+            needed, axis == QwtPlot::yLeft ? metrics.height() : metrics.horizontalAdvance(text));
     }
     needed += metrics.horizontalAdvance(QStringLiteral("  "));
     int every = int(std::ceil(majors.size() * needed / length));
@@ -97,7 +98,8 @@ QwtScaleDiv readableDiv(const QwtPlot* plot, int axis, double length, const QFon
     for (int i = 0; i < majors.size(); ++i)
         (i % every == 0 ? kept : demoted) << majors[i];
     std::sort(demoted.begin(), demoted.end());
-    return QwtScaleDiv(div.lowerBound(), div.upperBound(), div.ticks(QwtScaleDiv::MinorTick), demoted, kept);
+    return QwtScaleDiv(div.lowerBound(), div.upperBound(), div.ticks(QwtScaleDiv::MinorTick),
+                       demoted, kept);
 }
 
 /// Draws `plot` into `box`: the plot is laid out for the box at the painter's resolution,
@@ -116,7 +118,8 @@ void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
     for (int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
         if (!plot->axisEnabled(id))
             continue;
-        axes.push_back({id, plot->axisFont(id), plot->axisTitle(id), plot->axisScaleDiv(id), plot->axisAutoScale(id)});
+        axes.push_back({id, plot->axisFont(id), plot->axisTitle(id), plot->axisScaleDiv(id),
+                        plot->axisAutoScale(id)});
         QFont labels = plot->axisFont(id);
         labels.setPointSize(kReportAxisPointSize);
         plot->setAxisFont(id, labels);
@@ -130,7 +133,8 @@ void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
         // On a receipt a side of the picture can be shorter than its title.
         title.setRenderFlags(title.renderFlags() | Qt::TextWordWrap);
         plot->setAxisTitle(id, title);
-        const QwtScaleDiv thinned = readableDiv(plot, id, length, QFontMetricsF(labels, painter.device()));
+        const QwtScaleDiv thinned = readableDiv(plot, id, length,
+                                                QFontMetricsF(labels, painter.device()));
         if (thinned.ticks(QwtScaleDiv::MajorTick) != axes.back().div.ticks(QwtScaleDiv::MajorTick))
             plot->setAxisScaleDiv(id, thinned);
     }
@@ -149,7 +153,8 @@ void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
         plot->setAxisTitle(axis.id, axis.title);
         if (axis.autoScale)
             plot->setAxisAutoScale(axis.id, true);
-        else if (plot->axisScaleDiv(axis.id).ticks(QwtScaleDiv::MajorTick) != axis.div.ticks(QwtScaleDiv::MajorTick))
+        else if (plot->axisScaleDiv(axis.id).ticks(QwtScaleDiv::MajorTick)
+                 != axis.div.ticks(QwtScaleDiv::MajorTick))
             plot->setAxisScaleDiv(axis.id, axis.div);
     }
     plot->updateAxes();

@@ -99,7 +99,8 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Return);
         });
         const int answer = Prompter::standard().choose(nullptr, Prompter::Icon::None, "About", "v1",
-                                                       {"User Manual", "Shortcuts", "Ok"}, false, defaultButton);
+                                                       {"User Manual", "Shortcuts", "Ok"}, false,
+                                                       defaultButton);
         QCOMPARE(answer, defaultButton);
     }
 };

@@ -193,7 +193,8 @@ private slots:
             window.resize(size);
             QTRY_COMPARE(window.size(), size);
             QTest::qWait(300);
-            QVERIFY(window.grab().save(artefact(QStringLiteral("journey_history_%1x%2.png").arg(size.width()).arg(size.height()))));
+            QVERIFY(window.grab().save(artefact(
+                QStringLiteral("journey_history_%1x%2.png").arg(size.width()).arg(size.height()))));
         }
         window.resize(1920, 1000);
 

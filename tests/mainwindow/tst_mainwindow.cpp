@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
@@ -21,7 +22,6 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QLineEdit>
 #include <QtTest>
 
 #include <cstdio>
@@ -414,7 +414,8 @@ private slots:
         connect(&waitWatch, &QTimer::timeout, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(top);
-                if (!box || !box->isVisible() || box->windowTitle() != "Please wait" || waitButtons >= 0)
+                if (!box || !box->isVisible() || box->windowTitle() != "Please wait"
+                    || waitButtons >= 0)
                     continue;
                 waitButtons = 0;
                 for (QAbstractButton* button : box->findChildren<QAbstractButton*>())

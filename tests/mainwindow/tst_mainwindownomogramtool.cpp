@@ -11,7 +11,8 @@ const char* const kStandIn = "#!/bin/sh\necho \"started $#\" >> \"$TOOL_LOG\"\n"
 
 QString toolPath()
 {
-    return outsideProgramPath(QCoreApplication::applicationDirPath(), QStringLiteral("HalverdinTool"));
+    return outsideProgramPath(QCoreApplication::applicationDirPath(),
+                              QStringLiteral("HalverdinTool"));
 }
 
 } // namespace
@@ -40,9 +41,11 @@ private slots:
     // starts it, with no arguments and no message.
     void missingToolIsReportedThenStarts()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Outside program not found: .*HalverdinTool"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Outside program not found: .*HalverdinTool"));
         f->widget<QAbstractButton>("btnAuxTool")->click();
-        QCOMPARE(f->prompter.kinds(), QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Warning});
+        QCOMPARE(f->prompter.kinds(),
+                 QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Warning});
         QCOMPARE(f->prompter.calls.first().title, QStringLiteral("Halverdin Tool"));
         QVERIFY2(f->prompter.calls.first().text.endsWith(QDir::toNativeSeparators(toolPath())),
                  qPrintable(f->prompter.calls.first().text));
@@ -73,7 +76,8 @@ private slots:
         tool.close();
         tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         f->widget<QAbstractButton>("btnAuxTool")->click();
-        QCOMPARE(f->prompter.kinds(), QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Warning});
+        QCOMPARE(f->prompter.kinds(),
+                 QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Warning});
         QTest::qWait(100);
         QVERIFY(!QFile::exists(f->home.filePath(QStringLiteral("tool.log"))));
     }

@@ -279,8 +279,9 @@ void TestMainWindowView::markersTakeTheStyleColours()
     f->prompter.paths.push_back(file);
     f->widget<QAbstractButton>("btnOpen")->click();
     QTRY_COMPARE(f->state(), QStringLiteral("Results"));
-    for (const PelorianPlot* plot : {static_cast<PelorianPlot*>(f->window->findChild<WavePlot*>()),
-                                     static_cast<PelorianPlot*>(f->window->findChild<PointsPlot*>())}) {
+    for (const PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(f->window->findChild<WavePlot*>()),
+          static_cast<PelorianPlot*>(f->window->findChild<PointsPlot*>())}) {
         QVERIFY(!plot->markers().isEmpty());
         int lines = 0;
         for (const PlotMarker& marker : plot->markers()) {
@@ -339,17 +340,21 @@ void TestMainWindowView::resultTabsShowTheirWholeLabels()
     f->window->resize(size);
     QTRY_COMPARE(f->window->size(), size);
     // Start-up shows the longest hint beside the tabs.
-    QCOMPARE(f->widget<QLabel>("lblAddInfo")->text(), QStringLiteral("Connect probe, select a patient & record"));
+    QCOMPARE(f->widget<QLabel>("lblAddInfo")->text(),
+             QStringLiteral("Connect probe, select a patient & record"));
     QTest::qWait(50);
     auto* tabs = f->widget<QTabWidget>("tabWidgetResultType");
     QTabBar* bar = tabs->tabBar();
     QCOMPARE(bar->count(), 3);
     for (int i = 0; i < bar->count(); ++i) {
         const QString label = bar->tabText(i);
-        const int needed = bar->fontMetrics().horizontalAdvance(label) + (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width());
-        QVERIFY2(bar->tabRect(i).width() >= needed,
-                 qPrintable(QString("%1: %2 < %3").arg(label).arg(bar->tabRect(i).width()).arg(needed)));
-        QVERIFY2(tabs->rect().contains(bar->mapTo(tabs, bar->tabRect(i).topRight())), qPrintable(label));
+        const int needed = bar->fontMetrics().horizontalAdvance(label)
+            + (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width());
+        QVERIFY2(
+            bar->tabRect(i).width() >= needed,
+            qPrintable(QString("%1: %2 < %3").arg(label).arg(bar->tabRect(i).width()).arg(needed)));
+        QVERIFY2(tabs->rect().contains(bar->mapTo(tabs, bar->tabRect(i).topRight())),
+                 qPrintable(label));
     }
     for (QToolButton* arrow : bar->findChildren<QToolButton*>())
         QVERIFY(!arrow->isVisible());

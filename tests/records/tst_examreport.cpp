@@ -190,7 +190,8 @@ class TestExamReport : public QObject
     /// horizontal rules at least `minLength` pixels long (one entry per rule, its first row;
     /// coloured pictures are not black), and in `inkBelow` the first inked row below the last.
     /// The boxes above the notes have full-width edges of their own: start below them.
-    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int fromRow, int* inkBelow = nullptr) const
+    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int fromRow,
+                            int* inkBelow = nullptr) const
     {
         const QString prefix = dir.filePath(QFileInfo(pdf).baseName() + "-rules");
         run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
@@ -463,8 +464,8 @@ private slots:
     void unwritableOutput()
     {
         QPrinter* printer = pdfPrinter("/proc/no-such-dir/report.pdf", 0);
-        ExamReport report(printer, patient(), DopplerIndices(), ReportPicture(), ReportPicture(), "", "",
-                          ManagementRecommendation(), "");
+        ExamReport report(printer, patient(), DopplerIndices(), ReportPicture(), ReportPicture(),
+                          "", "", ManagementRecommendation(), "");
         QVERIFY(!report.print());
     }
 
@@ -586,7 +587,8 @@ private slots:
         const QString pdf = render(QString("plots%1.pdf").arg(widthMm), widthMm, c);
         QVERIFY(!pdf.isEmpty());
         // Kept beside the test for a look by eye.
-        const QString kept = QDir::current().filePath(QString("report_plots_%1.pdf").arg(QTest::currentDataTag()));
+        const QString kept = QDir::current().filePath(
+            QString("report_plots_%1.pdf").arg(QTest::currentDataTag()));
         QFile::remove(kept);
         QVERIFY(QFile::copy(pdf, kept));
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
@@ -598,8 +600,9 @@ private slots:
         const QList<Word> list = words(pdf);
         const Word management = find(list, "Suggested");
         // Axis titles and labels of both pictures, read back as text.
-        for (const QString& text : {QStringLiteral("Time"), QStringLiteral("GA"), QStringLiteral("(weeks)"),
-                                    QStringLiteral("24"), QStringLiteral("40")}) {
+        for (const QString& text :
+             {QStringLiteral("Time"), QStringLiteral("GA"), QStringLiteral("(weeks)"),
+              QStringLiteral("24"), QStringLiteral("40")}) {
             const Word word = findLast(list, text);
             QVERIFY2(!word.text.isEmpty(), qPrintable(text + " not printed as text"));
             const double height = word.yMax - word.yMin;
@@ -611,12 +614,15 @@ private slots:
         const Word title = findLast(list, "(weeks)");
         QFont font = nomogram->axisTitle(QwtPlot::xBottom).font();
         font.setPointSize(kReportAxisPointSize);
-        QImage fine(10, 10, QImage::Format_RGB32); // fine enough that hinting does not round the widths
+        QImage fine(10, 10,
+                    QImage::Format_RGB32); // fine enough that hinting does not round the widths
         fine.setDotsPerMeterX(int(1200 / 0.0254));
         fine.setDotsPerMeterY(int(1200 / 0.0254));
-        const double expected = QFontMetricsF(font, &fine).horizontalAdvance("(weeks)") * 72.0 / 1200.0;
+        const double expected = QFontMetricsF(font, &fine).horizontalAdvance("(weeks)") * 72.0
+            / 1200.0;
         const double printed = title.xMax - title.xMin;
-        QVERIFY2(qAbs(printed / expected - 1.0) < 0.1, qPrintable(QString("%1 pt vs %2 pt").arg(printed).arg(expected)));
+        QVERIFY2(qAbs(printed / expected - 1.0) < 0.1,
+                 qPrintable(QString("%1 pt vs %2 pt").arg(printed).arg(expected)));
     }
 };
 
