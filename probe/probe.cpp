@@ -156,8 +156,9 @@ Probe::~Probe()
     delete m_readingsTimer;
     delete m_statusTimer;
     delete m_retryTimer;
-    m_modeSelectDialog->close();
-    delete m_modeSelectDialog;
+    if (m_modeSelectDialog)
+        m_modeSelectDialog->close();
+    delete m_modeSelectDialog.data();
     if (m_probelink && !m_probelink->parent())
         delete m_probelink;
     m_lastBTPort.reset();

@@ -6,6 +6,7 @@
 
 #include "app/prompter.h"
 #include "platform/audio/audiobackend.h"
+#include "probe/modeselectdialog.h"
 #include "probe/operationmode.h"
 #include "probe/settingsdialog.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class ModeSelectDialog;
 class ProbeComms;
 class Probelink;
 class QSerialPort;
@@ -125,7 +125,8 @@ private:
     std::shared_ptr<QSerialPort> m_port;
     ProbeComms* m_comms = nullptr;
     QPointer<Probelink> m_probelink;
-    ModeSelectDialog* m_modeSelectDialog = nullptr;
+    /// Owned here, but a child of the window given to setDialogWindow, whose end may come first.
+    QPointer<ModeSelectDialog> m_modeSelectDialog;
     std::optional<SettingsDialog::Settings> m_lastBTPort;
     int m_inputDevice = kAudioNoDevice;
     int m_outputDevice = kAudioNoDevice;
