@@ -1,5 +1,6 @@
 #include "app/prompter.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ public:
     }
 
     int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
-               const QStringList& buttons, bool richText) override
+               const QStringList& buttons, bool richText, int defaultButton) override
     {
         static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information,
                                                   QMessageBox::Warning, QMessageBox::Critical,
@@ -62,8 +63,27 @@ public:
             added << box.addButton(label, QMessageBox::AcceptRole);
         if (!added.isEmpty())
             box.setEscapeButton(added.last());
+        if (defaultButton >= 0 && defaultButton < added.size())
+            box.setDefaultButton(qobject_cast<QPushButton*>(added.at(defaultButton)));
         box.exec();
         return added.indexOf(box.clickedButton());
+    }
+
+    void withdraw(QWidget* parent, const QString& textStart) override
+    {
+        QList<QMessageBox*> boxes;
+        if (parent) {
+            boxes = parent->findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly);
+        } else {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && !box->parentWidget())
+                    boxes << box;
+            }
+        }
+        for (QMessageBox* box : boxes) {
+            if (box->isVisible() && box->text().startsWith(textStart))
+                box->reject();
+        }
     }
 
     std::optional<QString> password(QWidget* parent, const QString& title,

@@ -35,9 +35,15 @@ public:
     enum class Icon { None, Information, Warning, Critical, Question };
     /// A box with one button per text, in that order, the last one also taking Escape; the index
     /// of the button pressed, -1 when the box was closed without one. `richText` only for text
-    /// whose values have been escaped.
+    /// whose values have been escaped. Enter presses the button at `defaultButton`; with -1 the
+    /// style picks one (usually the first).
     virtual int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
-                       const QStringList& buttons, bool richText = false) = 0;
+                       const QStringList& buttons, bool richText = false,
+                       int defaultButton = -1) = 0;
+    /// Closes the boxes still open on `parent` (top-level boxes without a parent when null) whose
+    /// text begins with `textStart`, as if dismissed: for a message that an event has made untrue
+    /// while it was on screen (a failure box once the failure is over).
+    virtual void withdraw(QWidget* parent, const QString& textStart) = 0;
     /// A text box with password echo and an empty initial text; nothing when cancelled.
     virtual std::optional<QString> password(QWidget* parent, const QString& title,
                                             const QString& label) = 0;

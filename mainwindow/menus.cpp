@@ -6,6 +6,7 @@
 #include "app/optionsdialog.h"
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/outsideprograms.h"
 #include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/viewsteps.h"
@@ -56,8 +57,9 @@ void MainWindow::on_actionAbout_triggered()
     const int answer = prompter->choose(
         this, Prompter::Icon::None, tr("About Pelorian"),
         QStringLiteral("Pelorian v%1\n%2")
-            .arg(version, manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")),
-        {tr("User Manual"), tr("Shortcuts"), tr("Ok")});
+            .arg(version,
+                 manager->originalProbe ? tr("Original probe") : tr("USB and Bluetooth probe")),
+        {tr("User Manual"), tr("Shortcuts"), tr("Ok")}, false, 2);
     if (answer == 0)
         on_actionUserManual_triggered();
     else if (answer == 1)
@@ -86,9 +88,16 @@ void MainWindow::on_actionUpdate_triggered()
 
 void MainWindow::on_btnAuxTool_clicked()
 {
+    // Started as a program by its absolute path beside this one: the desktop would only open
+    // the file, and a launcher would look the name up elsewhere.
     const QString program = outsideProgram(QStringLiteral("HalverdinTool"));
-    if (!program.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(program));
+    if (!program.isEmpty() && QProcess::startDetached(program, {}))
+        return;
+    prompter->warning(
+        this, tr("Halverdin Tool"),
+        tr("The Halverdin Tool could not be started:\n%1")
+            .arg(QDir::toNativeSeparators(outsideProgramPath(QCoreApplication::applicationDirPath(),
+                                                             QStringLiteral("HalverdinTool")))));
 }
 
 void MainWindow::on_actionOptions_triggered()

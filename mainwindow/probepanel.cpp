@@ -52,6 +52,8 @@ void MainWindow::handle_portStatus(bool connected)
     lastPortState = connected;
     ProbeComms* comms = manager->probeController();
     if (connected) {
+        // A disconnection notice still open would now contradict the status.
+        prompter->withdraw(this, tr("Device disconnected."));
         comms->updateTime(QDateTime::currentDateTime());
         comms->synchronise();
         QSound::play(QStringLiteral(":/sounds/connected_soft.wav"));
@@ -70,6 +72,10 @@ void MainWindow::handle_portStatus(bool connected)
     emit probeDisconnected();
     QCoreApplication::processEvents();
     QThread::msleep(100);
+    // The probe may have come back while the notice was open: reconnecting then would only
+    // show "Connecting..." over a working connection.
+    if (lastPortState)
+        return;
     manager->probe()->attemptReconnection();
 }
 
@@ -126,6 +132,15 @@ void MainWindow::setUiConnectStatus(ConnectStatus status)
         ui->btn_probeShutdown->hide();
     else if (settings.advancedUIVisible)
         ui->btn_probeShutdown->show();
+    if (status != ConnectStatus::Connected) {
+        // Without a probe there is no current signal: the last level and face would read as
+        // the probe's. Both come back with the next quality shown.
+        ui->progressBar_QI->reset();
+        QSizePolicy keepPlace = ui->radio_status->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        ui->radio_status->setSizePolicy(keepPlace);
+        ui->radio_status->hide();
+    }
 }
 
 void MainWindow::handle_commsError(QString msg)

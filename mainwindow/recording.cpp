@@ -181,6 +181,7 @@ void MainWindow::showSignalQuality(double quality)
     if (const std::optional<int> value = qualityBarValue(quality))
         ui->progressBar_QI->setValue(*value);
     ui->radio_status->setChecked(quality < qualityThreshold);
+    ui->radio_status->show();
 }
 
 void MainWindow::handle_file_processed()

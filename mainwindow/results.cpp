@@ -107,7 +107,7 @@ void MainWindow::processCustomMarkers()
     if (hasValues(result) && !result.markers.empty())
         return;
     // No cycle formed yet: the examiner still sees every point placed so far.
-    const PlotPalette palette;
+    const PlotPalette& palette = appStyle.plotPalette;
     wavePlot->clearMarkers();
     pointsPlot->clearMarkers();
     for (const QPointF& point : customMarkers) {
@@ -157,7 +157,7 @@ void MainWindow::on_btnClearCustomMarkers_clicked()
 void MainWindow::showResult(MeasurementResult result)
 {
     currentResult = result;
-    const PlotPalette palette;
+    const PlotPalette& palette = appStyle.plotPalette;
     for (const ResultMarker& marker : result.markers) {
         wavePlot->addMarker(plotMarker(marker, palette));
         pointsPlot->addMarker(plotMarker(marker, palette));

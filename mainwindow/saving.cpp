@@ -329,7 +329,7 @@ void MainWindow::printReport()
         showMaximized();
         delay(1.5f);
     }
-    const ReportPictures pictures = grabReportPictures(wavePlot, pointsPlot, largeNomogram);
+    const ReportPictures pictures = reportPictures(pointsPlot, largeNomogram);
     ReportContents contents;
     contents.patient = patient;
     contents.indices.ri = currentResult.ri;

@@ -11,6 +11,7 @@
 #include "probe/pelorianmanager.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QDebug>
 #include <QEventLoop>
@@ -98,6 +99,7 @@ void MainWindow::scaleToScreen(int width, int height)
     const QFont connectionFont = f.btnNewPatient->font();
     setPixelSize({f.btn_ConnWizard, f.label_connStatus}, connectionFont, s.connectionPixelSize);
     f.btn_ConnWizard->setIconSize(s.connectionWizardIcon);
+    f.label_connStatus->setIconSize(s.connectionStatusIcon);
     f.radio_status->setIconSize(s.connectionStatusIcon);
     setPixelSize({f.btnShowHideResultHistory}, connectionFont, s.historyButtonPixelSize);
     f.progressBar_QI->setMinimumSize(QSize(0, s.qualityBarMinHeight));
@@ -137,6 +139,12 @@ void MainWindow::handle_startup_timer_timeout()
         showTimedMessage(this, QStringLiteral("Please plug in the Pelorian probe then click OK"), 60000);
         QMessageBox wait(QMessageBox::Information, QStringLiteral("Please wait"),
                          QStringLiteral("Running autoconfigure process, please wait..."), QMessageBox::NoButton);
+        // No button, and no way to close it while the configuration runs. A message box adds an
+        // Ok to a box without buttons and takes a lone button for Escape and the title bar's
+        // close: two placeholders leave it none to close with, and their row is hidden.
+        for (int i = 0; i < 2; ++i)
+            wait.addButton(QString(), QMessageBox::ActionRole);
+        wait.findChild<QDialogButtonBox*>()->hide();
         wait.setModal(false);
         wait.show();
         QCoreApplication::processEvents();

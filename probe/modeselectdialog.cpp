@@ -37,13 +37,25 @@ void ModeSelectDialog::reset()
 
 void ModeSelectDialog::connectSuccess()
 {
+    // A failure box still open would now say the opposite of the connection status.
+    m_prompter.withdraw(errorParent(), tr("Cannot connect to probe."));
     close();
 }
 
 void ModeSelectDialog::connectFail(QString detail)
 {
-    m_prompter.critical(this, tr("Connection Error"), tr("Cannot connect to probe.\n") + detail);
+    m_prompter.critical(errorParent(), tr("Connection Error"),
+                        tr("Cannot connect to probe.\n") + detail);
     close();
+}
+
+QWidget* ModeSelectDialog::errorParent()
+{
+    // Failures also come from reconnections while this dialog is hidden: then the box stands
+    // over the window this dialog belongs to (centred on it), not at a hidden dialog's place.
+    if (isVisible() || !parentWidget())
+        return this;
+    return parentWidget()->window();
 }
 
 void ModeSelectDialog::showWaitingPage()
@@ -117,7 +129,7 @@ void ModeSelectDialog::on_btn_BTconnect_clicked()
     const QList<BluetoothDeviceInfo> devices = listPairedBluetoothDevices(QString());
     const int current = ui->comboBox_BTport->currentIndex();
     if (devices.isEmpty() || current < 0 || current >= devices.size()) {
-        m_prompter.critical(this, tr("Connection Error"),
+        m_prompter.critical(errorParent(), tr("Connection Error"),
                             tr("Cannot connect to probe.\n") + tr("Bluetooth device not found."));
         close();
         return;

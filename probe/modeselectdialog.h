@@ -28,7 +28,9 @@ signals:
     void ORIGmodeSelected();
 
 public slots:
+    /// Closes the dialog and withdraws a "Cannot connect to probe." box still open.
     void connectSuccess();
+    /// The "Connection Error" box (modal), then closes the dialog.
     void connectFail(QString detail);
 
 private slots:
@@ -41,6 +43,8 @@ private slots:
 
 private:
     void showWaitingPage();
+    /// This dialog while shown, else the window it belongs to (itself when it has none).
+    QWidget* errorParent();
 
     Ui::ModeSelectDialog* ui;
     Prompter& m_prompter;

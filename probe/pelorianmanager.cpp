@@ -521,6 +521,8 @@ void PelorianManager::setProbeWidgets(QWidget* consolePanel, QWidget* linkPanel)
 {
     probeController()->setConsole(consolePanel);
     probeLink->setProbelinkParent(linkPanel);
+    if (linkPanel)
+        probeLink->setDialogWindow(linkPanel->window());
 }
 
 void PelorianManager::setColorRange(float value) { colorRange = value; }

@@ -128,6 +128,10 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
     connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);
     connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this, &Probe::connectToBTport);
+    connect(this, &Probe::portStatusChanged, m_modeSelectDialog, [this](bool connected) {
+        if (connected)
+            m_modeSelectDialog->connectSuccess();
+    });
     connect(m_comms, &ProbeComms::logMsg, this, &Probe::logMsg);
     connect(m_comms, &ProbeComms::synchronised, this, &Probe::handle_synchronised);
 
@@ -152,8 +156,9 @@ Probe::~Probe()
     delete m_readingsTimer;
     delete m_statusTimer;
     delete m_retryTimer;
-    m_modeSelectDialog->close();
-    delete m_modeSelectDialog;
+    if (m_modeSelectDialog)
+        m_modeSelectDialog->close();
+    delete m_modeSelectDialog.data();
     if (m_probelink && !m_probelink->parent())
         delete m_probelink;
     m_lastBTPort.reset();
@@ -181,6 +186,13 @@ ProbeComms* Probe::controller()
 OperationMode Probe::getMode()
 {
     return m_mode;
+}
+
+void Probe::setDialogWindow(QWidget* window)
+{
+    // Keeps its dialog flags: the connection dialog stays a window of its own, centred on
+    // `window` when shown and deleted by this probe.
+    m_modeSelectDialog->setParent(window, m_modeSelectDialog->windowFlags());
 }
 
 void Probe::setProbelinkParent(QWidget* widget)
@@ -743,8 +755,10 @@ void Probe::connectToBTport(SettingsDialog::Settings settings)
         }
         if (stopwatch.elapsed() > kBluetoothConnectTimeoutMs) {
             m_btConnecting = false;
-            m_modeSelectDialog->connectFail(QStringLiteral("Bluetooth connection timeout."));
+            // Reported before the box: a reconnection while it is open must not be followed
+            // by this stale status.
             emit portStatusChanged(false);
+            m_modeSelectDialog->connectFail(QStringLiteral("Bluetooth connection timeout."));
             return;
         }
         if (m_cancel || m_modeSelectDialog->isCancelled()) {

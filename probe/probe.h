@@ -6,6 +6,7 @@
 
 #include "app/prompter.h"
 #include "platform/audio/audiobackend.h"
+#include "probe/modeselectdialog.h"
 #include "probe/operationmode.h"
 #include "probe/settingsdialog.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class ModeSelectDialog;
 class ProbeComms;
 class Probelink;
 class QSerialPort;
@@ -37,6 +37,8 @@ public:
     bool isStreaming() const { return m_streaming; }
     /// Hides the connection panel, adds it to the widget's layout (which takes ownership), shows it.
     void setProbelinkParent(QWidget* widget);
+    /// The window the connection dialog and its failure boxes belong to.
+    void setDialogWindow(QWidget* window);
     void showModeSelectDialog();
     /// Product -1 accepts any product of the vendor.
     static bool isUSBDevicePresent(int vendorId, int productId);
@@ -123,7 +125,8 @@ private:
     std::shared_ptr<QSerialPort> m_port;
     ProbeComms* m_comms = nullptr;
     QPointer<Probelink> m_probelink;
-    ModeSelectDialog* m_modeSelectDialog = nullptr;
+    /// Owned here, but a child of the window given to setDialogWindow, whose end may come first.
+    QPointer<ModeSelectDialog> m_modeSelectDialog;
     std::optional<SettingsDialog::Settings> m_lastBTPort;
     int m_inputDevice = kAudioNoDevice;
     int m_outputDevice = kAudioNoDevice;

@@ -29,9 +29,9 @@ constexpr double kFullPageMinWidthMm = 120.0;
 
 } // namespace
 
-ExamReport::ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices, QPixmap pointsImage,
-                       QPixmap nomogramImage, QString examiner, QString probeSerial,
-                       ManagementRecommendation recommendation, QString notes)
+ExamReport::ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices,
+                       ReportPicture pointsImage, ReportPicture nomogramImage, QString examiner,
+                       QString probeSerial, ManagementRecommendation recommendation, QString notes)
     : printer(printer)
     , patient(std::move(patient))
     , notes(std::move(notes))
@@ -286,13 +286,22 @@ void ExamReport::drawImages()
     const double top = cursorY;
     cursorY += 250;
     if (isFullPagePrinter()) {
-        painter.drawPixmap(QRectF(0, top, 0.65 * w, 250), pointsImage, QRectF(pointsImage.rect()));
-        painter.drawPixmap(QRectF(0.65 * w + 3, top, 0.35 * w - 6, 250), nomogramImage, QRectF(nomogramImage.rect()));
+        drawPicture(pointsImage, QRectF(0, top, 0.65 * w, 250));
+        drawPicture(nomogramImage, QRectF(0.65 * w + 3, top, 0.35 * w - 6, 250));
     } else {
-        painter.drawPixmap(QRectF(0, top, w, 125), pointsImage, QRectF(pointsImage.rect()));
-        painter.drawPixmap(QRectF(0, top + 125, w, 125), nomogramImage, QRectF(nomogramImage.rect()));
+        drawPicture(pointsImage, QRectF(0, top, w, 125));
+        drawPicture(nomogramImage, QRectF(0, top + 125, w, 125));
     }
     cursorY += 2 * spacing;
+}
+
+void ExamReport::drawPicture(const ReportPicture& picture, const QRectF& box)
+{
+    if (!picture)
+        return;
+    painter.save();
+    picture(painter, box);
+    painter.restore();
 }
 
 void ExamReport::drawManagement()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "signal/dopplerindices.h"
 #include "records/managementrecommendation.h"
+#include "records/reportpicture.h"
+#include "signal/dopplerindices.h"
 #include "signal/patientdetails.h"
 
 #include <QFont>
 #include <QPainter>
-#include <QPixmap>
 #include <QSizeF>
 #include <QString>
 
@@ -21,9 +21,9 @@ class ExamReport
 {
 public:
     /// Takes ownership of `printer` (deleting it closes a PDF file) and sets up the page.
-    ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices, QPixmap pointsImage,
-               QPixmap nomogramImage, QString examiner, QString probeSerial, ManagementRecommendation recommendation,
-               QString notes);
+    ExamReport(QPrinter* printer, PatientDetails patient, DopplerIndices indices,
+               ReportPicture pointsImage, ReportPicture nomogramImage, QString examiner,
+               QString probeSerial, ManagementRecommendation recommendation, QString notes);
     ~ExamReport();
 
     ExamReport(const ExamReport&) = delete;
@@ -45,6 +45,8 @@ private:
     /// a full page and the whole width otherwise; returns its height.
     double drawDetailsTable(QPointF origin, const QString (&labels)[9], const QString (&values)[9], bool fullPage);
     void drawImages();
+    /// The picture drawn for `box` and kept inside it.
+    void drawPicture(const ReportPicture& picture, const QRectF& box);
     void drawManagement();
     void drawFooter();
     double fontHeight(const QFont& font) const;
@@ -55,8 +57,8 @@ private:
     PatientDetails patient;
     QString notes;
     DopplerIndices indices;
-    QPixmap pointsImage;
-    QPixmap nomogramImage;
+    ReportPicture pointsImage;
+    ReportPicture nomogramImage;
     QString examiner;
     QString probeSerial;
     ManagementRecommendation recommendation;

@@ -1,17 +1,24 @@
 #include "records/reportprinting.h"
 
-#include "records/examreport.h"
+#include "platform/printers/printers.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
-#include "platform/printers/printers.h"
+#include "records/examreport.h"
 #include "records/recordingfilename.h"
-#include "plots/waveplot.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QUrl>
 #include <QtDebug>
+#include <qwt_plot_renderer.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 ReportOutcome printReport(const ReportContents& contents, const QString& printerName,
                           const QString& printDirectory, QWidget* parent, Prompter& prompter)
@@ -58,30 +65,117 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
     return outcome;
 }
 
-ReportPictures grabReportPictures(WavePlot* wavePlot, PointsPlot* pointsPlot, NomogramPlot* nomogram)
+namespace {
+
+/// The axis's labels thinned for `length` pixels of axis at the label font `metrics`: when
+/// they would run into each other, only every n-th stays a label (n dividing the number of
+/// steps where it can, so that both ends keep theirs), the others stay as ticks.
+QwtScaleDiv readableDiv(const QwtPlot* plot, int axis, double length, const QFontMetricsF& metrics)
+{
+    const QwtScaleDiv div = plot->axisScaleDiv(axis);
+    const QList<double> majors = div.ticks(QwtScaleDiv::MajorTick);
+    const int steps = majors.size() - 1;
+    if (steps < 1 || length <= 0)
+        return div;
+    double needed = 0;
+    for (double value : majors) {
+        const QString text = plot->axisScaleDraw(axis)->label(value).text();
+        needed = std::max(
+            needed, axis == QwtPlot::yLeft ? metrics.height() : metrics.horizontalAdvance(text));
+    }
+    needed += metrics.horizontalAdvance(QStringLiteral("  "));
+    int every = int(std::ceil(majors.size() * needed / length));
+    if (every <= 1)
+        return div;
+    for (int divisor = every; divisor <= steps; ++divisor) {
+        if (steps % divisor == 0) {
+            every = divisor;
+            break;
+        }
+    }
+    QList<double> kept;
+    QList<double> demoted = div.ticks(QwtScaleDiv::MediumTick);
+    for (int i = 0; i < majors.size(); ++i)
+        (i % every == 0 ? kept : demoted) << majors[i];
+    std::sort(demoted.begin(), demoted.end());
+    return QwtScaleDiv(div.lowerBound(), div.upperBound(), div.ticks(QwtScaleDiv::MinorTick),
+                       demoted, kept);
+}
+
+/// Draws `plot` into `box`: the plot is laid out for the box at the painter's resolution,
+/// with its axis labels and titles at kReportAxisPointSize, and no more labels than the box
+/// has room for (its own fonts and scales are put back).
+void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
+{
+    struct Axis {
+        int id;
+        QFont labels;
+        QwtText title;
+        QwtScaleDiv div;
+        bool autoScale;
+    };
+    std::vector<Axis> axes;
+    for (int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+        if (!plot->axisEnabled(id))
+            continue;
+        axes.push_back({id, plot->axisFont(id), plot->axisTitle(id), plot->axisScaleDiv(id),
+                        plot->axisAutoScale(id)});
+        QFont labels = plot->axisFont(id);
+        labels.setPointSize(kReportAxisPointSize);
+        plot->setAxisFont(id, labels);
+        // Most of the box goes to the canvas; the rest to the other axis and the titles.
+        const double length = 0.8 * (id == QwtPlot::yLeft ? box.height() : box.width());
+        QwtText title = plot->axisTitle(id);
+        QFont titleFont = title.font();
+        titleFont.setPointSize(kReportAxisPointSize);
+        title.setFont(titleFont);
+        title.setColor(Qt::black);
+        // On a receipt a side of the picture can be shorter than its title.
+        title.setRenderFlags(title.renderFlags() | Qt::TextWordWrap);
+        plot->setAxisTitle(id, title);
+        const QwtScaleDiv thinned = readableDiv(plot, id, length,
+                                                QFontMetricsF(labels, painter.device()));
+        if (thinned.ticks(QwtScaleDiv::MajorTick) != axes.back().div.ticks(QwtScaleDiv::MajorTick))
+            plot->setAxisScaleDiv(id, thinned);
+    }
+
+    // The axis widgets take a changed scale only from here (replot would also repaint).
+    plot->updateAxes();
+    painter.fillRect(box, Qt::white);
+    QwtPlotRenderer renderer;
+    renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground);
+    renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasBackground);
+    renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasFrame);
+    renderer.render(plot, &painter, box);
+
+    for (const Axis& axis : axes) {
+        plot->setAxisFont(axis.id, axis.labels);
+        plot->setAxisTitle(axis.id, axis.title);
+        if (axis.autoScale)
+            plot->setAxisAutoScale(axis.id, true);
+        else if (plot->axisScaleDiv(axis.id).ticks(QwtScaleDiv::MajorTick)
+                 != axis.div.ticks(QwtScaleDiv::MajorTick))
+            plot->setAxisScaleDiv(axis.id, axis.div);
+    }
+    plot->updateAxes();
+}
+
+} // namespace
+
+ReportPictures reportPictures(PointsPlot* pointsPlot, NomogramPlot* nomogram)
 {
     ReportPictures pictures;
-    const bool pointsVisible = pointsPlot->isVisible();
-    const bool waveVisible = wavePlot->isVisible();
-
-    wavePlot->hide();
-    pointsPlot->show();
-    const bool pointsPrintMode = pointsPlot->isPrintMode();
-    pointsPlot->setPrintMode(true);
-    pictures.points = pointsPlot->grab();
-    pointsPlot->setPrintMode(pointsPrintMode);
-    pointsPlot->hide();
-
-    nomogram->show();
-    const bool nomogramPrintMode = nomogram->isPrintMode();
-    const bool picker = nomogram->isPickerEnabled();
-    nomogram->setPrintMode(true);
-    nomogram->setPickerEnabled(false);
-    pictures.nomogram = nomogram->grab();
-    nomogram->setPrintMode(nomogramPrintMode);
-    nomogram->setPickerEnabled(picker);
-
-    pointsPlot->setVisible(pointsVisible);
-    wavePlot->setVisible(waveVisible);
+    pictures.points = [pointsPlot](QPainter& painter, const QRectF& box) {
+        const bool printMode = pointsPlot->isPrintMode();
+        pointsPlot->setPrintMode(true);
+        renderForPage(pointsPlot, painter, box);
+        pointsPlot->setPrintMode(printMode);
+    };
+    pictures.nomogram = [nomogram](QPainter& painter, const QRectF& box) {
+        const bool printMode = nomogram->isPrintMode();
+        nomogram->setPrintMode(true);
+        renderForPage(nomogram, painter, box);
+        nomogram->setPrintMode(printMode);
+    };
     return pictures;
 }

@@ -2,23 +2,22 @@
 
 #include "app/prompter.h"
 #include "records/managementrecommendation.h"
+#include "records/reportpicture.h"
 #include "signal/dopplerindices.h"
 #include "signal/patientdetails.h"
 
-#include <QPixmap>
 #include <QString>
 
 class NomogramPlot;
 class PointsPlot;
 class QWidget;
-class WavePlot;
 
 /// Everything the examination report shows.
 struct ReportContents {
     PatientDetails patient;
     DopplerIndices indices;
-    QPixmap pointsImage;
-    QPixmap nomogramImage;
+    ReportPicture pointsImage;
+    ReportPicture nomogramImage;
     QString examiner;    ///< of the stored result; empty when none is open
     QString probeSerial; ///< likewise
     ManagementRecommendation recommendation;
@@ -42,11 +41,17 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
                           Prompter& prompter = Prompter::standard());
 
 struct ReportPictures {
-    QPixmap points;
-    QPixmap nomogram;
+    ReportPicture points;
+    ReportPicture nomogram;
 };
 
-/// Pictures of the spectrum plot and the nomogram for the report, each in print mode (the
-/// nomogram without its tracker picker). Print modes, the picker and the plots' visibility
-/// are restored afterwards, except that the nomogram stays shown.
-ReportPictures grabReportPictures(WavePlot* wavePlot, PointsPlot* pointsPlot, NomogramPlot* nomogram);
+/// The print size of the pictures' axis labels and titles, in points; a title longer than its
+/// side of the picture is wrapped.
+constexpr int kReportAxisPointSize = 7;
+
+/// The report's pictures of the spectrum plot and the nomogram, drawn from the plots themselves
+/// when the page is: each plot in print mode, laid out for its box on the page (not a screen
+/// picture stretched into it), its axis texts at kReportAxisPointSize; print modes and fonts
+/// are restored after each drawing. Neither plot needs to be shown; both must outlive the
+/// pictures.
+ReportPictures reportPictures(PointsPlot* pointsPlot, NomogramPlot* nomogram);

@@ -15,8 +15,8 @@ packages=(
   libsqlcipher-dev sqlcipher libxlsxwriter-dev
   # benchmarks
   libbenchmark-dev
-  # tests: headless X, fonts of the forms, PDF and workbook readers, locale sources for localedef
-  xvfb xauth fonts-crosextra-carlito poppler-utils python3 python3-openpyxl locales
+  # tests: headless X and its window list, fonts of the forms, PDF and workbook readers, locale sources for localedef
+  xvfb xauth x11-utils fonts-crosextra-carlito poppler-utils python3 python3-openpyxl locales
 )
 
 missing=()

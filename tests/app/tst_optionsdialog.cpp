@@ -267,6 +267,28 @@ private slots:
         QVERIFY(OptionsDialog::defaultFacilityListPath().endsWith(QLatin1String("/facilityList.csv")));
     }
 
+    // The build places a facility list beside the program holding its header line alone: the
+    // dialog opens without an error box, offers no facility and takes typed names.
+    void facilityListBesideTheProgram()
+    {
+        QFile file(OptionsDialog::defaultFacilityListPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), QByteArray("Facility,Subdistrict,District,Province\n"));
+        OptionsDialogContext beside = context();
+        beside.facilityListPath.clear();
+        OptionsValues values = completeValues();
+        values.institution.clear();
+        OptionsDialog dialog(nullptr, values, beside);
+        QVERIFY(m_prompter.calls.isEmpty());
+        for (const char* name : {"comboInstitution", "comboSubdistrict", "comboDistrict"}) {
+            auto* combo = child<QComboBox>(dialog, name);
+            QCOMPARE(combo->count(), 0);
+            QVERIFY(combo->isEditable());
+        }
+        QTest::keyClicks(child<QComboBox>(dialog, "comboDistrict")->lineEdit(), "West");
+        QCOMPARE(child<QComboBox>(dialog, "comboDistrict")->currentText(), QStringLiteral("West"));
+    }
+
     void colorRange_data()
     {
         QTest::addColumn<double>("stored");

@@ -83,6 +83,52 @@ private slots:
         QCOMPARE(format, richText ? Qt::RichText : Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Critical);
     }
+
+    // Enter presses the default button asked for, not the first one the style would pick.
+    void enterPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("last") << 2;
+        QTest::newRow("first") << 0;
+    }
+    void enterPressesTheDefaultButton()
+    {
+        QFETCH(int, defaultButton);
+        QTimer::singleShot(20, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        const int answer = Prompter::standard().choose(nullptr, Prompter::Icon::None, "About", "v1",
+                                                       {"User Manual", "Shortcuts", "Ok"}, false,
+                                                       defaultButton);
+        QCOMPARE(answer, defaultButton);
+    }
+
+    // A withdrawal closes only the open boxes of that parent whose text it names.
+    void withdrawClosesOnlyTheNamedBox()
+    {
+        QWidget window;
+        window.show();
+        bool keptOther = false;
+        QTimer::singleShot(20, [&] {
+            Prompter::standard().withdraw(&window, "Cannot connect");
+            Prompter::standard().withdraw(nullptr, "Saved");
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            keptOther = box && box->isVisible();
+            Prompter::standard().withdraw(&window, "Saved");
+        });
+        // Should the withdrawal fail, the box is closed later, and the time shows it.
+        QTimer::singleShot(3000, &window, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Prompter::standard().information(&window, "Title", "Saved to the folder");
+        QVERIFY(keptOther);
+        QVERIFY(clock.elapsed() < 2500);
+        QTest::qWait(50);
+    }
 };
 
 QTEST_MAIN(TestPrompter)

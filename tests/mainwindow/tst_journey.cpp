@@ -183,6 +183,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("Results"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(answerer.answered.contains("OutcomeDialog"), 30000);
         QVERIFY(window.grab().save(artefact("journey_results.png")));
+        // The results with the history open, on a full-size and a small screen.
+        click(f, "btnShowHideResultHistory");
+        for (const QSize size : {QSize(1920, 1000), QSize(1280, 720)}) {
+            window.resize(size);
+            QTRY_COMPARE(window.size(), size);
+            QTest::qWait(300);
+            QVERIFY(window.grab().save(artefact(
+                QStringLiteral("journey_history_%1x%2.png").arg(size.width()).arg(size.height()))));
+        }
+        window.resize(1920, 1000);
 
         // The WAV, read back with libsndfile.
         const QStringList wavs = QDir(WindowFixture::audioFilesDir()).entryList({"*.wav"}, QDir::Files);
@@ -207,6 +217,8 @@ private slots:
         pdftotext.start("pdftotext", {pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QFile::remove(artefact("journey_report.pdf"));
+        QVERIFY(QFile::copy(pdf, artefact("journey_report.pdf")));
         QVERIFY2(text.contains("DLAMINI", Qt::CaseInsensitive), qPrintable(text));
         QVERIFY2(text.contains(QString::number(ri, 'f', 2)), qPrintable(text));
 

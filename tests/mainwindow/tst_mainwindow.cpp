@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QShortcut>
@@ -485,6 +486,9 @@ private slots:
             QCOMPARE(prompter.calls.first().milliseconds, 5000);
             QVERIFY(closer.titles.contains("OptionsDialog"));
         }
+        // The facility list beside the program opens without an error box.
+        for (const QString& question : prompter.asked())
+            QVERIFY2(!question.startsWith("Error|"), qPrintable(question));
     }
 
     void firstRunRestartsAndReturnsAtOnce()
@@ -493,9 +497,33 @@ private slots:
         QTemporaryDir dir;
         const QString marker = dir.filePath("restart");
         qputenv(kRestartMarker, marker.toUtf8());
+        // The "Please wait" notice, while the configuration runs: no button to see, and neither
+        // Escape, Enter nor the title bar's close takes it away.
+        int waitButtons = -1;
+        bool waitStayed = false;
+        QTimer waitWatch;
+        connect(&waitWatch, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible() || box->windowTitle() != "Please wait"
+                    || waitButtons >= 0)
+                    continue;
+                waitButtons = 0;
+                for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                    waitButtons += button->isVisible() ? 1 : 0;
+                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box, Qt::Key_Return);
+                box->close();
+                waitStayed = box->isVisible();
+            }
+        });
+        waitWatch.start(1);
         ModalCloser closer;
         runStartupSequence(*window);
+        waitWatch.stop();
         qunsetenv(kRestartMarker);
+        QCOMPARE(waitButtons, 0);
+        QVERIFY(waitStayed);
 
         QCOMPARE(prompter.asked().first(), QStringLiteral("|Please plug in the Pelorian probe then click OK"));
         QCOMPARE(prompter.calls.first().milliseconds, 60000);

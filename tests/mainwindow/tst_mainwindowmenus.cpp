@@ -5,7 +5,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -21,21 +20,16 @@ private slots:
     void failedDatabaseSwitchIsReportedAndAskedAgain();
     void manualFollowsTheProbe_data();
     void manualFollowsTheProbe();
+    void aboutBoxDefaultsToOk_data();
+    void aboutBoxDefaultsToOk();
 
 private:
     // Runs the options menu entry; each options dialog that opens gets the next step.
     void runOptions(std::deque<std::function<void(OptionsDialog&)>> steps);
     static void chooseLoggingDirectory(OptionsDialog& dialog) { QMetaObject::invokeMethod(&dialog, "on_btnSelectLoggingDir_clicked"); }
-    // What the window asked; the options dialog's own note that no facility list lies beside
-    // the test program is left out.
-    QStringList asked() const
-    {
-        QStringList questions = f->prompter.asked();
-        questions.erase(std::remove_if(questions.begin(), questions.end(),
-                                       [](const QString& q) { return q.startsWith("Error|Could not open file: "); }),
-                        questions.end());
-        return questions;
-    }
+    // What the window and its options dialog asked (the facility list beside the program opens
+    // without a note).
+    QStringList asked() const { return f->prompter.asked(); }
     int historyRows() const { return f->widget<QTableView>("tableView")->model()->rowCount(); }
 
     std::unique_ptr<WindowFixture> f;
@@ -145,6 +139,30 @@ void TestMainWindowMenus::manualFollowsTheProbe()
     QVERIFY(f->call("on_actionUserManual_triggered"));
     QCOMPARE(f->opened.urls.size(), 1);
     QCOMPARE(f->opened.urls.first().toLocalFile(), QCoreApplication::applicationDirPath() + "/" + manual);
+}
+
+// The About box: Ok is the default button (Enter), Escape and the close take the last (Ok), and
+// only "User Manual" opens the manual.
+void TestMainWindowMenus::aboutBoxDefaultsToOk_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("ok") << 2 << false;
+    QTest::newRow("closed") << -1 << false;
+    QTest::newRow("user_manual") << 0 << true;
+}
+
+void TestMainWindowMenus::aboutBoxDefaultsToOk()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, manual);
+    f->prompter.choices = {choice};
+    QVERIFY(f->call("on_actionAbout_triggered"));
+    QCOMPARE(f->prompter.kinds(), QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Choose});
+    const ScriptedPrompter::Call about = f->prompter.calls.first();
+    QCOMPARE(about.buttons, QStringList({"User Manual", "Shortcuts", "Ok"}));
+    QCOMPARE(about.defaultButton, 2);
+    QCOMPARE(f->opened.urls.size(), manual ? 1 : 0);
 }
 
 QTEST_MAIN(TestMainWindowMenus)

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 
 // The probe panel fed by the simulated probe on a pseudo-terminal, in USB mode.
@@ -76,14 +78,37 @@ void TestMainWindowProbePanel::consoleCommandReachesTheProbe()
     QTRY_VERIFY_WITH_TIMEOUT(sim->commands().contains(QStringLiteral("ver")), 5000);
 }
 
+// Unplugged, no signal level or quality face stays on screen as though current; back again,
+// the disconnection notice is withdrawn and no box says the probe cannot be reached.
 void TestMainWindowProbePanel::unplugAndReconnect()
 {
+    auto* level = f->widget<QProgressBar>("progressBar_QI");
+    auto* face = f->widget<QAbstractButton>("radio_status");
+    level->setValue(97); // as the last batch of a recording leaves it
+    face->show();
+    QCOMPARE(level->text(), QStringLiteral("Signal: 97%"));
+    f->prompter.withdrawn.clear();
+
     sim->unplug();
     QTRY_COMPARE_WITH_TIMEOUT(f->widget<QLabel>("ctrl_labelBattPerc")->text(), QStringLiteral("?%"), 15000);
     QCOMPARE(f->widget<QFrame>("frame_batticon")->styleSheet(), QStringLiteral("image: url(:/images/batt.png);"));
+    QTRY_VERIFY_WITH_TIMEOUT(connectionText() != QStringLiteral("Probe\n Connected"), 15000);
+    QCOMPARE(level->text(), QString());
+    QVERIFY(face->isHidden());
+    QVERIFY(f->prompter.asked().contains("|Device disconnected.\nAttempting to reconnect..."));
+    QVERIFY(f->prompter.withdrawn.isEmpty());
+
     QVERIFY(sim->plug());
     QTRY_COMPARE_WITH_TIMEOUT(connectionText(), QStringLiteral("Probe\n Connected"), 20000);
     QCOMPARE(f->widget<QPushButton>("btn_ConnWizard")->text(), QStringLiteral("Reconnect"));
+    QCOMPARE(f->prompter.withdrawn.size(), 1);
+    QCOMPARE(f->prompter.withdrawn.first().text, QStringLiteral("Device disconnected."));
+    QVERIFY(f->prompter.withdrawn.first().parented);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const auto* box = qobject_cast<QMessageBox*>(top);
+        if (box && box->isVisible())
+            QVERIFY2(!box->text().startsWith("Cannot connect"), qPrintable(box->text()));
+    }
 }
 
 QTEST_MAIN(TestMainWindowProbePanel)

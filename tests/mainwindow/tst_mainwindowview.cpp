@@ -1,4 +1,10 @@
+#include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/windowfixture.h"
+
+#include "app/appstyle.h"
+#include "mainwindow/screenfit.h"
+#include "plots/pointsplot.h"
+#include "plots/waveplot.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -10,7 +16,10 @@
 #include <QMenu>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -32,6 +41,12 @@ private slots:
     void accessLock_data();
     void accessLock();
     void dockActionOfferedOnlyWhileUnlocked();
+    void markersTakeTheStyleColours_data();
+    void markersTakeTheStyleColours();
+    void smallScreensShrinkTheConnectionIcons_data();
+    void smallScreensShrinkTheConnectionIcons();
+    void resultTabsShowTheirWholeLabels_data();
+    void resultTabsShowTheirWholeLabels();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -237,6 +252,112 @@ void TestMainWindowView::dockActionOfferedOnlyWhileUnlocked()
     QVERIFY(dockOffered());
     f->widget<QAbstractButton>("btnAdvanced")->setChecked(true);
     QVERIFY(!dockOffered());
+}
+
+// Cycle markers and clicked points take the marker and line colours of the window's own
+// colour style, in each of the three presets.
+void TestMainWindowView::markersTakeTheStyleColours_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::newRow("blue") << 0;
+    QTest::newRow("green") << 1;
+    QTest::newRow("dark") << 2;
+}
+
+void TestMainWindowView::markersTakeTheStyleColours()
+{
+    QFETCH(int, palette);
+    f->close();
+    f->settings["Palette"] = palette;
+    f->open();
+    const PlotPalette colours = makeStyleForPalette(palette).plotPalette;
+    QVERIFY(colours[PlotPalette::kCursor] != PlotPalette()[PlotPalette::kCursor]);
+    QVERIFY(colours[PlotPalette::kRubberBand] != PlotPalette()[PlotPalette::kRubberBand]);
+
+    const QString file = f->home.filePath(QStringLiteral("flow.wav"));
+    QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav()));
+    f->prompter.paths.push_back(file);
+    f->widget<QAbstractButton>("btnOpen")->click();
+    QTRY_COMPARE(f->state(), QStringLiteral("Results"));
+    for (const PelorianPlot* plot :
+         {static_cast<PelorianPlot*>(f->window->findChild<WavePlot*>()),
+          static_cast<PelorianPlot*>(f->window->findChild<PointsPlot*>())}) {
+        QVERIFY(!plot->markers().isEmpty());
+        int lines = 0;
+        for (const PlotMarker& marker : plot->markers()) {
+            QCOMPARE(marker.colour, colours[PlotPalette::kCursor]);
+            if (marker.withLine) {
+                QCOMPARE(marker.lineColour, colours[PlotPalette::kRubberBand]);
+                ++lines;
+            }
+        }
+        QCOMPARE(lines, 2);
+    }
+
+    // A point clicked in "Select Markers", before any cycle is formed.
+    f->widget<QTabWidget>("tabWidgetResultType")->setCurrentIndex(1);
+    QVERIFY(f->call("on_btnClearCustomMarkers_clicked"));
+    QVERIFY(f->call("plotClicked", Q_ARG(QPointF, QPointF(-1.0, 1200.0))));
+    const QList<PlotMarker> points = f->window->findChild<WavePlot*>()->markers();
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(points.first().symbol, int(PlotMarker::Diamond));
+    QCOMPARE(points.first().colour, colours[PlotPalette::kCursor]);
+}
+
+// On a small screen the connection-status indicator shrinks with the rest: both icons of the
+// connection row get 40 fx x 40 fy, as applied to the window, not only as computed.
+void TestMainWindowView::smallScreensShrinkTheConnectionIcons_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TestMainWindowView::smallScreensShrinkTheConnectionIcons()
+{
+    QFETCH(QSize, size);
+    f->window->resize(size);
+    QTRY_COMPARE(f->window->size(), size);
+    const ScreenFit fit = screenFit(size.width(), size.height());
+    const QSize expected(int(40 * fit.fx), int(40 * fit.fy));
+    QCOMPARE(fit.connectionStatusIcon, expected);
+    QCOMPARE(f->widget<QToolButton>("label_connStatus")->iconSize(), expected);
+    QCOMPARE(f->widget<QToolButton>("radio_status")->iconSize(), expected);
+}
+
+// With the result history open, the result-type tabs still show their whole labels (no
+// eliding, no scroll arrows over the hint beside them), at 1280 x 720 and above.
+void TestMainWindowView::resultTabsShowTheirWholeLabels_data()
+{
+    smallScreensShrinkTheConnectionIcons_data();
+}
+
+void TestMainWindowView::resultTabsShowTheirWholeLabels()
+{
+    QFETCH(QSize, size);
+    QVERIFY(f->call("on_btnShowHideResultHistory_clicked"));
+    QVERIFY(!f->widget<QWidget>("widget_db")->isHidden());
+    f->window->resize(size);
+    QTRY_COMPARE(f->window->size(), size);
+    // Start-up shows the longest hint beside the tabs.
+    QCOMPARE(f->widget<QLabel>("lblAddInfo")->text(),
+             QStringLiteral("Connect probe, select a patient & record"));
+    QTest::qWait(50);
+    auto* tabs = f->widget<QTabWidget>("tabWidgetResultType");
+    QTabBar* bar = tabs->tabBar();
+    QCOMPARE(bar->count(), 3);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString label = bar->tabText(i);
+        const int needed = bar->fontMetrics().horizontalAdvance(label)
+            + (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width());
+        QVERIFY2(
+            bar->tabRect(i).width() >= needed,
+            qPrintable(QString("%1: %2 < %3").arg(label).arg(bar->tabRect(i).width()).arg(needed)));
+        QVERIFY2(tabs->rect().contains(bar->mapTo(tabs, bar->tabRect(i).topRight())),
+                 qPrintable(label));
+    }
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowView)

@@ -11,10 +11,13 @@
 #include "tests/probe/scripteddevice.h"
 #include "tests/support/scriptedprompter.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestProbeSupervision : public QObject {
@@ -27,6 +30,7 @@ private slots:
     void changeModeToTheSameModeKeepsTheConnection();
     void selectOrigWhileConnectedEndsAtTheFirstTick();
     void twentyOneFailuresEndWithDeviceNotFound();
+    void failureBoxGoesWhenTheProbeConnects();
     void refusedRefreshIsNotAnAttempt();
     void retryTickInBluetoothModeOnlyStops();
     void readingsAskForStatusUntilSynchronised();
@@ -114,6 +118,54 @@ void TestProbeSupervision::twentyOneFailuresEndWithDeviceNotFound()
     QTRY_COMPARE(
         prompter.asked(),
         QStringList{QStringLiteral("Connection Error|Cannot connect to probe.\nDevice not found")});
+}
+
+// The "Cannot connect to probe." box of a reconnection (connection dialog hidden) stands centred
+// over the window, and a connection made while it is open closes it: it never outlives the
+// failure it reports. Real boxes, offscreen.
+void TestProbeSupervision::failureBoxGoesWhenTheProbeConnects()
+{
+    QWidget window;
+    window.setGeometry(200, 150, 900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Probe probe(int(OperationMode::ORIG));
+    probe.setDialogWindow(&window);
+    QSignalSpy status(&probe, &Probe::portStatusChanged);
+
+    QString text;
+    QWidget* parent = nullptr;
+    QPoint centre;
+    bool stillOpen = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !text.isEmpty())
+            return;
+        text = box->text();
+        parent = box->parentWidget();
+        centre = box->frameGeometry().center();
+        // The probe comes back while the box is open.
+        StandInDevices devices;
+        devices.usbDevices.append({0x08BB, 0x29C0});
+        QVERIFY(devices.save());
+        QCOMPARE(probe.initialiseProbeAuto(), 1);
+        stillOpen = box->isVisible();
+    });
+    watch.start(20);
+    for (int attempt = 1; attempt <= 21; ++attempt)
+        QVERIFY(QMetaObject::invokeMethod(&probe, "tryUSBConnect"));
+    watch.stop();
+
+    QCOMPARE(text, QStringLiteral("Cannot connect to probe.\nDevice not found"));
+    QCOMPARE(parent, &window);
+    QVERIFY2((centre - window.frameGeometry().center()).manhattanLength() < 40,
+             qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY(!stillOpen);
+    QVERIFY(probe.isConnected());
+    // Not connected, then connected: the failure is not reported again after the connection.
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(status.last().first().toBool(), true);
 }
 
 void TestProbeSupervision::refusedRefreshIsNotAnAttempt()

@@ -1,7 +1,6 @@
 #include "platform/printers/printers.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
-#include "plots/waveplot.h"
 #include "records/examreport.h"
 #include "records/recordingfilename.h"
 #include "records/reportprinting.h"
@@ -9,6 +8,8 @@
 #include "tests/support/scriptedprompter.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 /// Records the files that the code under test asks the desktop to open.
 class OpenedFiles : public QObject
@@ -72,11 +76,10 @@ class TestExamReport : public QObject
         return p;
     }
 
-    static QPixmap solid(const QColor& colour, QSize size)
+    /// A picture that fills whatever box it gets with one colour.
+    static ReportPicture solid(const QColor& colour)
     {
-        QPixmap pixmap(size);
-        pixmap.fill(colour);
-        return pixmap;
+        return [colour](QPainter& painter, const QRectF& box) { painter.fillRect(box, colour); };
     }
 
     ReportContents contents() const
@@ -87,8 +90,8 @@ class TestExamReport : public QObject
         c.indices.pi = 1.234f;
         c.indices.sdRatio = 4.5f;
         c.indices.heartRate = 140.4f;
-        c.pointsImage = solid(Qt::red, QSize(800, 300));
-        c.nomogramImage = solid(Qt::blue, QSize(300, 300));
+        c.pointsImage = solid(Qt::red);
+        c.nomogramImage = solid(Qt::blue);
         c.examiner = "OPERATOR ONE";
         c.probeSerial = "SN-0042";
         c.recommendation.heading = "Above 95th Percentile";
@@ -183,12 +186,12 @@ class TestExamReport : public QObject
         return box;
     }
 
-    /// The number of black horizontal rules at least `minLength` pixels long on the page
-    /// rendered at `dpi` (adjacent pixel rows of one rule count once; coloured pictures and
-    /// the default pen's hairlines are not black).
-    // The rows of the rendered page that are ruled lines at least `minLength` pixels long (one
-    // entry per line, its first row), and in `inkBelow` the first inked row below the last line.
-    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int* inkBelow = nullptr) const
+    /// The rows of the page rendered at `dpi`, from row `fromRow` down, that are black
+    /// horizontal rules at least `minLength` pixels long (one entry per rule, its first row;
+    /// coloured pictures are not black), and in `inkBelow` the first inked row below the last.
+    /// The boxes above the notes have full-width edges of their own: start below them.
+    QVector<int> blackRules(const QString& pdf, int dpi, double minLength, int fromRow,
+                            int* inkBelow = nullptr) const
     {
         const QString prefix = dir.filePath(QFileInfo(pdf).baseName() + "-rules");
         run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
@@ -196,7 +199,7 @@ class TestExamReport : public QObject
         QVector<int> rules;
         bool previous = false;
         int ink = -1;
-        for (int y = 0; y < image.height(); ++y) {
+        for (int y = std::max(0, fromRow); y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             int black = 0;
             for (int x = 0; x < image.width(); ++x)
@@ -363,7 +366,8 @@ private slots:
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
         const double w = pageWidthPts(pdf) / 72.0 * dpi - 2 * 10 / 25.4 * dpi;
         int footer = -1;
-        const QVector<int> rules = blackRules(pdf, dpi, 0.95 * w, &footer);
+        const int notesHeading = int(std::ceil(find(words(pdf), "Notes").yMax / 72.0 * dpi));
+        const QVector<int> rules = blackRules(pdf, dpi, 0.95 * w, notesHeading, &footer);
         if (ruled) {
             // The lines fill the room: evenly spaced, and no room for one more above the footer,
             // whatever the fonts make of the text above them. Below the last line the report keeps
@@ -460,8 +464,8 @@ private slots:
     void unwritableOutput()
     {
         QPrinter* printer = pdfPrinter("/proc/no-such-dir/report.pdf", 0);
-        ExamReport report(printer, patient(), DopplerIndices(), QPixmap(), QPixmap(), "", "",
-                          ManagementRecommendation(), "");
+        ExamReport report(printer, patient(), DopplerIndices(), ReportPicture(), ReportPicture(),
+                          "", "", ManagementRecommendation(), "");
         QVERIFY(!report.print());
     }
 
@@ -548,41 +552,77 @@ private slots:
         QCOMPARE(fileNamePart("..hidden.file"), QString("hidden.file"));
     }
 
-    // The pictures come from the plots in print mode, whose states are restored.
+    // The pictures are drawn from the plots for their boxes on the page: their axis texts are
+    // printed as text of at least about 6 pt, in the proportions of their font (neither squeezed
+    // nor stretched), inside the picture band, on A4 and on 80 mm paper. The plots' print modes
+    // and fonts are as before afterwards, and neither plot needs to be shown.
+    void plotPictures_data()
+    {
+        QTest::addColumn<double>("widthMm");
+        QTest::newRow("a4") << 0.0;
+        QTest::newRow("80mm") << 80.0;
+    }
     void plotPictures()
     {
+        QFETCH(double, widthMm);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        auto* wave = new WavePlot("Envelope", &window, PlotPalette());
         auto* points = new PointsPlot("Spectrum", 25.0, &window, PlotPalette());
         auto* nomogram = new NomogramPlot("Nomogram", &window, NomogramPlot::GestationalAgeMode);
-        layout->addWidget(wave);
         layout->addWidget(points);
         layout->addWidget(nomogram);
-        window.resize(900, 900);
+        nomogram->setRange(24, 40);
+        nomogram->setPoint(QPointF(32.0, 0.78), false);
+        // The wide screen shapes that a stretched screen picture came from.
+        window.resize(1600, 900);
         window.show();
         points->hide();
-        nomogram->hide();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QFont screenFont = nomogram->axisFont(QwtPlot::xBottom);
 
-        const ReportPictures pictures = grabReportPictures(wave, points, nomogram);
-        QVERIFY(!pictures.points.isNull());
-        QVERIFY(!pictures.nomogram.isNull());
-        QVERIFY(!points->isPrintMode());
-        QVERIFY(!nomogram->isPrintMode());
-        QVERIFY(nomogram->isPickerEnabled());
-        QVERIFY(wave->isVisible());
-        QVERIFY(!points->isVisible());
-        QVERIFY(nomogram->isVisible());
-
-        // The print-mode pictures land in the report's band: mostly white, not empty.
+        const ReportPictures pictures = reportPictures(points, nomogram);
         ReportContents c = contents();
         c.pointsImage = pictures.points;
         c.nomogramImage = pictures.nomogram;
-        const QString pdf = render("plots.pdf", 0, c);
+        const QString pdf = render(QString("plots%1.pdf").arg(widthMm), widthMm, c);
         QVERIFY(!pdf.isEmpty());
+        // Kept beside the test for a look by eye.
+        const QString kept = QDir::current().filePath(
+            QString("report_plots_%1.pdf").arg(QTest::currentDataTag()));
+        QFile::remove(kept);
+        QVERIFY(QFile::copy(pdf, kept));
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
-        QVERIFY(colourBox(pdf, 96, Qt::black).height() > 100);
+        QVERIFY(!points->isPrintMode());
+        QVERIFY(!nomogram->isPrintMode());
+        QCOMPARE(nomogram->axisFont(QwtPlot::xBottom), screenFont);
+        QVERIFY(!points->isVisible());
+
+        const QList<Word> list = words(pdf);
+        const Word management = find(list, "Suggested");
+        // Axis titles and labels of both pictures, read back as text.
+        for (const QString& text :
+             {QStringLiteral("Time"), QStringLiteral("GA"), QStringLiteral("(weeks)"),
+              QStringLiteral("24"), QStringLiteral("40")}) {
+            const Word word = findLast(list, text);
+            QVERIFY2(!word.text.isEmpty(), qPrintable(text + " not printed as text"));
+            const double height = word.yMax - word.yMin;
+            QVERIFY2(height >= 6.0, qPrintable(QString("%1: %2 pt").arg(text).arg(height)));
+            QVERIFY2(word.yMax < management.yMin, qPrintable(text + " below the picture band"));
+        }
+        // The proportions of the text: a title is as wide, in points, as its font makes it at
+        // the print size, within a tenth (a picture stretched into its box would change it).
+        const Word title = findLast(list, "(weeks)");
+        QFont font = nomogram->axisTitle(QwtPlot::xBottom).font();
+        font.setPointSize(kReportAxisPointSize);
+        QImage fine(10, 10,
+                    QImage::Format_RGB32); // fine enough that hinting does not round the widths
+        fine.setDotsPerMeterX(int(1200 / 0.0254));
+        fine.setDotsPerMeterY(int(1200 / 0.0254));
+        const double expected = QFontMetricsF(font, &fine).horizontalAdvance("(weeks)") * 72.0
+            / 1200.0;
+        const double printed = title.xMax - title.xMin;
+        QVERIFY2(qAbs(printed / expected - 1.0) < 0.1,
+                 qPrintable(QString("%1 pt vs %2 pt").arg(printed).arg(expected)));
     }
 };
 

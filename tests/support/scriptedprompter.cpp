@@ -29,6 +29,11 @@ void ScriptedPrompter::record(Kind kind, QWidget* parent, const QString& title, 
         whileOpen(calls.last());
 }
 
+void ScriptedPrompter::withdraw(QWidget* parent, const QString& textStart)
+{
+    withdrawn << Call{Kind::Information, QString(), textStart, parent != nullptr};
+}
+
 bool ScriptedPrompter::nextAnswer()
 {
     if (answers.empty())
@@ -104,9 +109,9 @@ QString ScriptedPrompter::openFile(QWidget* parent, const QString& title, const 
 }
 
 int ScriptedPrompter::choose(QWidget* parent, Icon, const QString& title, const QString& text,
-                             const QStringList& buttons, bool)
+                             const QStringList& buttons, bool, int defaultButton)
 {
-    calls << Call{Kind::Choose, title, text, parent != nullptr, 0, buttons};
+    calls << Call{Kind::Choose, title, text, parent != nullptr, 0, buttons, defaultButton};
     if (whileOpen)
         whileOpen(calls.last());
     if (choices.empty())

@@ -33,6 +33,7 @@ public:
         bool parented = false; ///< asked with a parent widget
         int milliseconds = 0;  ///< how long a notice stays
         QStringList buttons;   ///< the buttons of a choice, in order
+        int defaultButton = -1; ///< the button of a choice that Enter presses; -1 none set
     };
 
     /// Yes (true) or No for confirm and question, in order; `yesOtherwise` once they run out.
@@ -48,6 +49,9 @@ public:
     std::deque<int> choices;
 
     QList<Call> calls;
+    /// Every withdrawal (text: the beginning it matched), in order; not among `calls`, since a
+    /// scripted box is closed once its call returns.
+    QList<Call> withdrawn;
 
     /// Runs inside every call, as though while the box is open.
     void setWhileOpen(std::function<void(const Call&)> action);
@@ -62,13 +66,14 @@ public:
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     void notice(QWidget* parent, const QString& text, int milliseconds) override;
+    void withdraw(QWidget* parent, const QString& textStart) override;
     std::optional<QString> password(QWidget* parent, const QString& title,
                                     const QString& label) override;
     QString directory(QWidget* parent, const QString& title, const QString& start) override;
     QString openFile(QWidget* parent, const QString& title, const QString& start,
                      const QString& filter) override;
     int choose(QWidget* parent, Icon icon, const QString& title, const QString& text,
-               const QStringList& buttons, bool richText = false) override;
+               const QStringList& buttons, bool richText = false, int defaultButton = -1) override;
 
 private:
     void record(Kind kind, QWidget* parent, const QString& title, const QString& text,
