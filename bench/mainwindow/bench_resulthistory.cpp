@@ -210,15 +210,3 @@ BENCHMARK(BM_HistorySearchKeystrokeInWindow)
     ->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("PELORIAN_DATABASE_KEY", "benchkey");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
