@@ -126,6 +126,8 @@ void MainWindow::initialise()
     f.btnNewPatient->setIcon(QIcon(QStringLiteral(":/images/patient_orig.png")));
     f.btnNomogram->setIcon(QIcon(QStringLiteral(":/images/orig_nomo.png")));
     f.frame_nolu->hide();
+    // No probe until the start-up connects one, so no signal level or face may read as current.
+    setUiConnectStatus(ConnectStatus::NotConnected);
 
     const std::pair<QAbstractButton*, const char*> tinted[] = {
         {f.btnExpert, ":/images/waveexpert.png"},

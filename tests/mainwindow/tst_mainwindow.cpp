@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
@@ -220,6 +221,10 @@ private slots:
         QVERIFY(child<QLabel>(*window, "lblCurrentState")->isHidden());
         QCOMPARE(manager(*window)->getSampleRate(), 32000u);
         QVERIFY(manager(*window)->originalProbe);
+        // No probe yet: the status says so, and no signal level or face reads as current.
+        QCOMPARE(child<QAbstractButton>(*window, "label_connStatus")->text(), QStringLiteral("Probe not\n Connected"));
+        QCOMPARE(child<QProgressBar>(*window, "progressBar_QI")->text(), QString());
+        QVERIFY(child<QAbstractButton>(*window, "radio_status")->isHidden());
     }
 
     void advancedUiKeepsTheProbeControls()
