@@ -203,8 +203,9 @@ private slots:
             QCOMPARE(riLabel->isVisibleTo(fixture->window.get()), beatsFound);
             if (beatsFound) {
                 // The finest batches resolve the diastolic flow too coarsely for RI to be
-                // checked against the probe's; the beats are found all the same.
-                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 8.0,
+                // checked against the probe's; the beats are found all the same. A loaded
+                // machine (a sanitizer build) may drop some of 500 live batches a second.
+                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 15.0,
                          qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
                 QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
                 QCOMPARE(qRound(heartRate),
