@@ -80,6 +80,7 @@ QString besideProgram(const QByteArray& batchFile)
 
 Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     : QIODevice(parent)
+    , m_prompter(&prompter)
 {
     qRegisterMetaType<OperationMode>("OperationMode");
     qRegisterMetaType<SettingsDialog::Settings>("SettingsDialog::Settings");
@@ -103,7 +104,6 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
         m_sampleSource = connect(this, &Probe::samplesReady, this, &Probe::makeCallback);
 
     m_probelink = new Probelink();
-    m_modeSelectDialog = new ModeSelectDialog(nullptr, prompter);
 
     m_readingsTimer = new QTimer(this);
     m_statusTimer = new QTimer(this);
@@ -124,10 +124,6 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     connect(m_comms, &ProbeComms::portOpened, this, &Probe::updateProbeStatus);
     connect(m_comms, &ProbeComms::portClosed, this, &Probe::updateProbeStatus);
     connect(m_probelink, &Probelink::settingsChanged, this, &Probe::settingsUpdated);
-    connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this, &Probe::selectUSBMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this, &Probe::connectToBTport);
     connect(m_comms, &ProbeComms::logMsg, this, &Probe::logMsg);
     connect(m_comms, &ProbeComms::synchronised, this, &Probe::handle_synchronised);
 
@@ -152,8 +148,10 @@ Probe::~Probe()
     delete m_readingsTimer;
     delete m_statusTimer;
     delete m_retryTimer;
-    m_modeSelectDialog->close();
-    delete m_modeSelectDialog;
+    if (m_modeSelectDialog) {
+        m_modeSelectDialog->close();
+        delete m_modeSelectDialog;
+    }
     if (m_probelink && !m_probelink->parent())
         delete m_probelink;
     m_lastBTPort.reset();
@@ -743,11 +741,11 @@ void Probe::connectToBTport(SettingsDialog::Settings settings)
         }
         if (stopwatch.elapsed() > kBluetoothConnectTimeoutMs) {
             m_btConnecting = false;
-            m_modeSelectDialog->connectFail(QStringLiteral("Bluetooth connection timeout."));
+            modeSelectDialog()->connectFail(QStringLiteral("Bluetooth connection timeout."));
             emit portStatusChanged(false);
             return;
         }
-        if (m_cancel || m_modeSelectDialog->isCancelled()) {
+        if (m_cancel || modeSelectCancelled()) {
             m_cancel = false;
             m_btConnecting = false;
             emit portStatusChanged(false);
@@ -762,7 +760,7 @@ void Probe::connectToBTport(SettingsDialog::Settings settings)
     m_btConnecting = false;
     if (m_probelink->isBTConnected()) {
         m_lastBTPort = settings;
-        m_modeSelectDialog->close();
+        closeModeSelectDialog();
         emit probeConnected(OperationMode::BT);
         emit portStatusChanged(true);
     }
@@ -792,7 +790,7 @@ void Probe::failConnecting(const QString& detail)
 {
     m_retryTimer->stop();
     emit portStatusChanged(false);
-    m_modeSelectDialog->connectFail(detail);
+    modeSelectDialog()->connectFail(detail);
     m_retryCount = 0;
 }
 
@@ -813,13 +811,13 @@ void Probe::tryUSBConnect()
                 failConnecting(QStringLiteral("Device not found"));
         }
     }
-    if (m_cancel || m_modeSelectDialog->isCancelled()) {
+    if (m_cancel || modeSelectCancelled()) {
         m_cancel = false;
         m_retryTimer->stop();
         emit portStatusChanged(false);
     }
     if (m_probelink->isUSBConnected()) {
-        m_modeSelectDialog->close();
+        closeModeSelectDialog();
         m_retryTimer->stop();
         m_retryCount = 0;
     }
@@ -878,8 +876,31 @@ void Probe::handle_synchronised()
 void Probe::showModeSelectDialog()
 {
     m_retryTimer->stop();
-    m_modeSelectDialog->reset();
+    modeSelectDialog()->reset();
     m_modeSelectDialog->exec();
+}
+
+ModeSelectDialog* Probe::modeSelectDialog()
+{
+    if (!m_modeSelectDialog) {
+        m_modeSelectDialog = new ModeSelectDialog(nullptr, *m_prompter);
+        connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this, &Probe::selectUSBMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this, &Probe::connectToBTport);
+    }
+    return m_modeSelectDialog;
+}
+
+bool Probe::modeSelectCancelled() const
+{
+    return m_modeSelectDialog && m_modeSelectDialog->isCancelled();
+}
+
+void Probe::closeModeSelectDialog()
+{
+    if (m_modeSelectDialog)
+        m_modeSelectDialog->close();
 }
 
 // --- Batch files -----------------------------------------------------------------------------

@@ -48,7 +48,9 @@ public:
                               void* userData);
 
     Probelink* probelink() const;
-    ModeSelectDialog* modeSelectDialog() const { return m_modeSelectDialog; }
+    /// The mode-selection dialog, made on first use: building it costs the start a visible
+    /// moment, and most starts never show it.
+    ModeSelectDialog* modeSelectDialog();
     std::uint32_t streamRate() const { return m_sampleRate; }
 
     static constexpr int kMinBlockSize = 64;
@@ -112,6 +114,9 @@ private:
     void startRetrying();
     bool originalCodecPresent();
     void failConnecting(const QString& detail);
+    /// Whether the examiner cancelled in the mode-selection dialog (never, while it was not made).
+    bool modeSelectCancelled() const;
+    void closeModeSelectDialog();
 
     std::vector<std::int16_t> m_channel1;
     std::vector<std::int16_t> m_channel2;
@@ -123,7 +128,8 @@ private:
     std::shared_ptr<QSerialPort> m_port;
     ProbeComms* m_comms = nullptr;
     QPointer<Probelink> m_probelink;
-    ModeSelectDialog* m_modeSelectDialog = nullptr;
+    ModeSelectDialog* m_modeSelectDialog = nullptr; // made by modeSelectDialog()
+    Prompter* m_prompter = nullptr;
     std::optional<SettingsDialog::Settings> m_lastBTPort;
     int m_inputDevice = kAudioNoDevice;
     int m_outputDevice = kAudioNoDevice;
