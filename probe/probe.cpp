@@ -884,10 +884,13 @@ ModeSelectDialog* Probe::modeSelectDialog()
 {
     if (!m_modeSelectDialog) {
         m_modeSelectDialog = new ModeSelectDialog(nullptr, *m_prompter);
-        connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this, &Probe::selectUSBMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this,
+                &Probe::selectUSBMode);
         connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
-        connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);
-        connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this, &Probe::connectToBTport);
+        connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this,
+                &Probe::selectOrigMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this,
+                &Probe::connectToBTport);
     }
     return m_modeSelectDialog;
 }
