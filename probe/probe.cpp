@@ -80,6 +80,7 @@ QString besideProgram(const QByteArray& batchFile)
 
 Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     : QIODevice(parent)
+    , m_prompter(&prompter)
 {
     qRegisterMetaType<OperationMode>("OperationMode");
     qRegisterMetaType<SettingsDialog::Settings>("SettingsDialog::Settings");
@@ -103,7 +104,6 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
         m_sampleSource = connect(this, &Probe::samplesReady, this, &Probe::makeCallback);
 
     m_probelink = new Probelink();
-    m_modeSelectDialog = new ModeSelectDialog(nullptr, prompter);
 
     m_readingsTimer = new QTimer(this);
     m_statusTimer = new QTimer(this);
@@ -124,14 +124,6 @@ Probe::Probe(int mode, QObject* parent, Prompter& prompter)
     connect(m_comms, &ProbeComms::portOpened, this, &Probe::updateProbeStatus);
     connect(m_comms, &ProbeComms::portClosed, this, &Probe::updateProbeStatus);
     connect(m_probelink, &Probelink::settingsChanged, this, &Probe::settingsUpdated);
-    connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this, &Probe::selectUSBMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this, &Probe::selectOrigMode);
-    connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this, &Probe::connectToBTport);
-    connect(this, &Probe::portStatusChanged, m_modeSelectDialog, [this](bool connected) {
-        if (connected)
-            m_modeSelectDialog->connectSuccess();
-    });
     connect(m_comms, &ProbeComms::logMsg, this, &Probe::logMsg);
     connect(m_comms, &ProbeComms::synchronised, this, &Probe::handle_synchronised);
 
@@ -192,7 +184,9 @@ void Probe::setDialogWindow(QWidget* window)
 {
     // Keeps its dialog flags: the connection dialog stays a window of its own, centred on
     // `window` when shown and deleted by this probe.
-    m_modeSelectDialog->setParent(window, m_modeSelectDialog->windowFlags());
+    m_dialogWindow = window;
+    if (m_modeSelectDialog)
+        m_modeSelectDialog->setParent(window, m_modeSelectDialog->windowFlags());
 }
 
 void Probe::setProbelinkParent(QWidget* widget)
@@ -758,10 +752,10 @@ void Probe::connectToBTport(SettingsDialog::Settings settings)
             // Reported before the box: a reconnection while it is open must not be followed
             // by this stale status.
             emit portStatusChanged(false);
-            m_modeSelectDialog->connectFail(QStringLiteral("Bluetooth connection timeout."));
+            modeSelectDialog()->connectFail(QStringLiteral("Bluetooth connection timeout."));
             return;
         }
-        if (m_cancel || m_modeSelectDialog->isCancelled()) {
+        if (m_cancel || modeSelectCancelled()) {
             m_cancel = false;
             m_btConnecting = false;
             emit portStatusChanged(false);
@@ -776,7 +770,7 @@ void Probe::connectToBTport(SettingsDialog::Settings settings)
     m_btConnecting = false;
     if (m_probelink->isBTConnected()) {
         m_lastBTPort = settings;
-        m_modeSelectDialog->close();
+        closeModeSelectDialog();
         emit probeConnected(OperationMode::BT);
         emit portStatusChanged(true);
     }
@@ -806,7 +800,7 @@ void Probe::failConnecting(const QString& detail)
 {
     m_retryTimer->stop();
     emit portStatusChanged(false);
-    m_modeSelectDialog->connectFail(detail);
+    modeSelectDialog()->connectFail(detail);
     m_retryCount = 0;
 }
 
@@ -827,13 +821,13 @@ void Probe::tryUSBConnect()
                 failConnecting(QStringLiteral("Device not found"));
         }
     }
-    if (m_cancel || m_modeSelectDialog->isCancelled()) {
+    if (m_cancel || modeSelectCancelled()) {
         m_cancel = false;
         m_retryTimer->stop();
         emit portStatusChanged(false);
     }
     if (m_probelink->isUSBConnected()) {
-        m_modeSelectDialog->close();
+        closeModeSelectDialog();
         m_retryTimer->stop();
         m_retryCount = 0;
     }
@@ -892,8 +886,38 @@ void Probe::handle_synchronised()
 void Probe::showModeSelectDialog()
 {
     m_retryTimer->stop();
-    m_modeSelectDialog->reset();
+    modeSelectDialog()->reset();
     m_modeSelectDialog->exec();
+}
+
+ModeSelectDialog* Probe::modeSelectDialog()
+{
+    if (!m_modeSelectDialog) {
+        m_modeSelectDialog = new ModeSelectDialog(m_dialogWindow, *m_prompter);
+        connect(m_modeSelectDialog, &ModeSelectDialog::USBmodeSelected, this,
+                &Probe::selectUSBMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::BTmodeSelected, this, &Probe::selectBTMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::ORIGmodeSelected, this,
+                &Probe::selectOrigMode);
+        connect(m_modeSelectDialog, &ModeSelectDialog::BTconnectToPort, this,
+                &Probe::connectToBTport);
+        connect(this, &Probe::portStatusChanged, m_modeSelectDialog, [this](bool connected) {
+            if (connected)
+                m_modeSelectDialog->connectSuccess();
+        });
+    }
+    return m_modeSelectDialog;
+}
+
+bool Probe::modeSelectCancelled() const
+{
+    return m_modeSelectDialog && m_modeSelectDialog->isCancelled();
+}
+
+void Probe::closeModeSelectDialog()
+{
+    if (m_modeSelectDialog)
+        m_modeSelectDialog->close();
 }
 
 // --- Batch files -----------------------------------------------------------------------------

@@ -50,7 +50,9 @@ public:
                               void* userData);
 
     Probelink* probelink() const;
-    ModeSelectDialog* modeSelectDialog() const { return m_modeSelectDialog; }
+    /// The mode-selection dialog, made on first use: building it costs the start a visible
+    /// moment, and most starts never show it.
+    ModeSelectDialog* modeSelectDialog();
     std::uint32_t streamRate() const { return m_sampleRate; }
 
     static constexpr int kMinBlockSize = 64;
@@ -114,6 +116,9 @@ private:
     void startRetrying();
     bool originalCodecPresent();
     void failConnecting(const QString& detail);
+    /// Whether the examiner cancelled in the mode-selection dialog (never, while it was not made).
+    bool modeSelectCancelled() const;
+    void closeModeSelectDialog();
 
     std::vector<std::int16_t> m_channel1;
     std::vector<std::int16_t> m_channel2;
@@ -125,8 +130,11 @@ private:
     std::shared_ptr<QSerialPort> m_port;
     ProbeComms* m_comms = nullptr;
     QPointer<Probelink> m_probelink;
-    /// Owned here, but a child of the window given to setDialogWindow, whose end may come first.
+    /// Made by modeSelectDialog() on first use; owned here, but a child of the window given to
+    /// setDialogWindow, whose end may come first.
     QPointer<ModeSelectDialog> m_modeSelectDialog;
+    QPointer<QWidget> m_dialogWindow;
+    Prompter* m_prompter = nullptr;
     std::optional<SettingsDialog::Settings> m_lastBTPort;
     int m_inputDevice = kAudioNoDevice;
     int m_outputDevice = kAudioNoDevice;

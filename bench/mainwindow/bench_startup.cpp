@@ -8,8 +8,12 @@
 //
 // Where the time goes: the started programs mark their milestones (stagemark.h), giving the
 // stages libraries (process start to `main`), application object, window constructor
-// (database and settings), initialise (database again with its upgrade check, form, manager
-// and FFTW, plots), style, first paint, and probe (the start-up timer's search and connection).
+// (settings and the one open of the database, whose key derivation is most of it), initialise
+// (upgrade check, form, manager and FFTW, plots), style, first paint, and probe (the start-up
+// timer's search and connection). The start-up timer is started before the style sheet is set
+// and the window shown, which together take longer than its 100 ms: its handler (the activator,
+// the Connecting state) usually runs before the first paint, which then lands in its
+// processEvents call; the first paint stage includes that.
 // The BM_Stage benchmarks time the parts of the constructor and of initialise on their own.
 //
 // Offscreen unless a display is set; to match a desktop screen run it under
@@ -190,8 +194,8 @@ void BM_StartUp(benchmark::State& state)
 }
 BENCHMARK(BM_StartUp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One open of the database file (the key derivation included) with the upgrade check, as the
-// window's constructor and initialise each do.
+// One open of the database file (the key derivation included) with the upgrade check, as a
+// start does once (the constructor opens, initialise checks the version).
 void BM_StageDatabaseOpen(benchmark::State& state)
 {
     Home home;
