@@ -3,6 +3,10 @@
 // "@stage <name> <nanoseconds of the monotonic clock>"; bench_startup, which started it, reads
 // them against the moment it started the process (the clock is the same for both).
 
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QTimer>
+
 #include <cstdio>
 #include <ctime>
 
@@ -20,5 +24,30 @@ inline void mark(const char* name)
     std::fprintf(stderr, "@stage %s %lld\n", name, nowNs());
     std::fflush(stderr);
 }
+
+/// A program's window that marks "shown" at its first paint and, when asked, then ends the
+/// program (a start that has nothing to wait for after it).
+template <class Window>
+class FirstPaintMarked : public Window
+{
+public:
+    using Window::Window;
+    bool quitWhenShown = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Window::paintEvent(event);
+        if (painted)
+            return;
+        painted = true;
+        mark("shown");
+        if (quitWhenShown)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+private:
+    bool painted = false;
+};
 
 } // namespace stage

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStyleFactory>
-#include <QTimer>
 
 namespace {
 
@@ -17,23 +16,6 @@ void markApplication()
 }
 Q_COREAPP_STARTUP_FUNCTION(markApplication)
 
-class TimedWindow : public MainWindow
-{
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        MainWindow::paintEvent(event);
-        if (!painted) {
-            painted = true;
-            stage::mark("shown");
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-    }
-
-private:
-    bool painted = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,7 +24,8 @@ int main(int argc, char** argv)
     initPelorianResources();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    TimedWindow window;
+    stage::FirstPaintMarked<MainWindow> window;
+    window.quitWhenShown = true;
     window.setWindowIcon(QIcon(QStringLiteral(":/images/Medical-report.ico")));
     window.show();
     return app.exec();

@@ -19,11 +19,11 @@ void markApplication()
 }
 Q_COREAPP_STARTUP_FUNCTION(markApplication)
 
-class TimedWindow : public MainWindow
+class TimedWindow : public stage::FirstPaintMarked<MainWindow>
 {
 public:
     TimedWindow(AppStyle style, QWidget* parent)
-        : MainWindow(std::move(style), parent)
+        : FirstPaintMarked(std::move(style), parent)
     {
         stage::mark("constructed");
     }
@@ -45,19 +45,6 @@ public:
         stage::mark("styled");
         MainWindow::show();
     }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        MainWindow::paintEvent(event);
-        if (!painted) {
-            painted = true;
-            stage::mark("shown");
-        }
-    }
-
-private:
-    bool painted = false;
 };
 
 } // namespace
