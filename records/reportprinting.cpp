@@ -160,22 +160,24 @@ void renderForPage(QwtPlot* plot, QPainter& painter, const QRectF& box)
     plot->updateAxes();
 }
 
+/// The plot drawn in its print mode, which is put back afterwards.
+template <class Plot>
+ReportPicture printedPicture(Plot* plot)
+{
+    return [plot](QPainter& painter, const QRectF& box) {
+        const bool printMode = plot->isPrintMode();
+        plot->setPrintMode(true);
+        renderForPage(plot, painter, box);
+        plot->setPrintMode(printMode);
+    };
+}
+
 } // namespace
 
 ReportPictures reportPictures(PointsPlot* pointsPlot, NomogramPlot* nomogram)
 {
     ReportPictures pictures;
-    pictures.points = [pointsPlot](QPainter& painter, const QRectF& box) {
-        const bool printMode = pointsPlot->isPrintMode();
-        pointsPlot->setPrintMode(true);
-        renderForPage(pointsPlot, painter, box);
-        pointsPlot->setPrintMode(printMode);
-    };
-    pictures.nomogram = [nomogram](QPainter& painter, const QRectF& box) {
-        const bool printMode = nomogram->isPrintMode();
-        nomogram->setPrintMode(true);
-        renderForPage(nomogram, painter, box);
-        nomogram->setPrintMode(printMode);
-    };
+    pictures.points = printedPicture(pointsPlot);
+    pictures.nomogram = printedPicture(nomogram);
     return pictures;
 }
