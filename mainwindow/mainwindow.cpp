@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStateMachine>
 
@@ -126,6 +125,10 @@ void MainWindow::initialise()
     f.btnNewPatient->setIcon(QIcon(QStringLiteral(":/images/patient_orig.png")));
     f.btnNomogram->setIcon(QIcon(QStringLiteral(":/images/orig_nomo.png")));
     f.frame_nolu->hide();
+    // The face is hidden while no probe is connected; its place stays, so nothing moves.
+    QSizePolicy keepPlace = f.radio_status->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    f.radio_status->setSizePolicy(keepPlace);
     // No probe until the start-up connects one, so no signal level or face may read as current.
     setUiConnectStatus(ConnectStatus::NotConnected);
 

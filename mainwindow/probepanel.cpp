@@ -136,9 +136,6 @@ void MainWindow::setUiConnectStatus(ConnectStatus status)
         // Without a probe there is no current signal: the last level and face would read as
         // the probe's. Both come back with the next quality shown.
         ui->progressBar_QI->reset();
-        QSizePolicy keepPlace = ui->radio_status->sizePolicy();
-        keepPlace.setRetainSizeWhenHidden(true);
-        ui->radio_status->setSizePolicy(keepPlace);
         ui->radio_status->hide();
     }
 }
