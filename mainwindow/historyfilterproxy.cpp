@@ -87,9 +87,7 @@ bool HistoryFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& ri
         return QSortFilterProxyModel::lessThan(left, right);
     // A few comparisons (rows fetched in batches, each put in its place) compare the texts;
     // a whole sort pays once for the ranks and then compares integers.
-    const bool ranked = rankedColumn == c && rankedCase == sortCaseSensitivity()
-        && rankedLocaleAware == isSortLocaleAware();
-    if (!ranked && ++comparisonsUnranked < texts.size() / std::size_t(columns) * 2)
+    if (!ranksHold(c) && ++comparisonsUnranked < texts.size() / std::size_t(columns) * 2)
         return compareTexts(left.row(), right.row(), c) < 0;
     const std::vector<int>& rank = ranksOf(c);
     return rank[std::size_t(left.row())] < rank[std::size_t(right.row())];
@@ -102,10 +100,15 @@ int HistoryFilterProxy::compareTexts(int a, int b, int c) const
     return isSortLocaleAware() ? x.localeAwareCompare(y) : x.compare(y, sortCaseSensitivity());
 }
 
+bool HistoryFilterProxy::ranksHold(int c) const
+{
+    return rankedColumn == c && rankedCase == sortCaseSensitivity()
+        && rankedLocaleAware == isSortLocaleAware();
+}
+
 const std::vector<int>& HistoryFilterProxy::ranksOf(int c) const
 {
-    if (rankedColumn == c && rankedCase == sortCaseSensitivity()
-        && rankedLocaleAware == isSortLocaleAware())
+    if (ranksHold(c))
         return ranks;
     comparisonsUnranked = 0;
     rankedColumn = c;

@@ -40,6 +40,8 @@ private:
     /// Each row's place in the order of column `c`'s texts, equal texts sharing one; only
     /// once texts were read (`columns` > 0).
     const std::vector<int>& ranksOf(int c) const;
+    /// Whether `ranks` were made for column `c` and the sort's present case and locale rule.
+    bool ranksHold(int c) const;
     void textsChanged();
 
     QRegExp pattern;
