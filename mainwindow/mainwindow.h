@@ -180,6 +180,8 @@ private:
     /// Fills `storedResult` and `additionalInfo` from result row `resultId` and makes it the row
     /// the outcome button and the report read; returns the row (empty when there is none).
     QVariantMap loadStoredResult(int resultId);
+    /// Result row `storedResultId` as the database holds it now; empty when there is none.
+    QVariantMap storedResultRow();
     /// "Not enough peaks detected!" with the patient's point at RI 0.
     void showMeasurementFailure();
 

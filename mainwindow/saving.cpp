@@ -227,10 +227,15 @@ void MainWindow::on_btnResultManagement_clicked()
     dialog.exec();
 }
 
+QVariantMap MainWindow::storedResultRow()
+{
+    return storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
+}
+
 void MainWindow::on_btn_outcome_clicked()
 {
     // The row is read again: a reset of the results panel empties `storedResult`, not the row.
-    const QVariantMap row = storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
+    const QVariantMap row = storedResultRow();
     OutcomeDialog dialog(
         this, row.isEmpty() ? storedResult.outcome : row.value(QStringLiteral("outcome")).toInt());
     if (dialog.exec() != QDialog::Accepted)
@@ -341,7 +346,7 @@ void MainWindow::printReport()
     contents.recommendation = classifyResult(currentResult.ri, float(gestationalAge(patient)));
     // A saved result is reported as its row stores it (SAVE empties the note field); a
     // measurement without a row by what is typed and connected now.
-    const QVariantMap row = storedResultId > 0 ? database.getResult(storedResultId) : QVariantMap();
+    const QVariantMap row = storedResultRow();
     if (row.isEmpty()) {
         contents.examiner = settings.operatorName;
         contents.probeSerial = manager->probeController()->getProbeSerialNo();
