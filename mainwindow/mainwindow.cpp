@@ -5,6 +5,7 @@
 #include "app/prompter.h"
 #include "app/styleimagecache.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/datafolder.h"
 #include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
@@ -37,19 +38,9 @@ QString applicationDataLocation()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString databasePath(const QString& folder)
-{
-    return folder + QDir::separator() + QStringLiteral("pelorian") + QStringLiteral(".sqlite3");
-}
-
 QString fftwWisdomPath()
 {
     return applicationDataLocation() + QStringLiteral("/fftw-wisdom");
-}
-
-QString audioFilesPath(const QString& folder)
-{
-    return folder + QDir::separator() + QStringLiteral("AudioFiles");
 }
 
 // SQLite makes no folders: the data folder must exist before the database opens in it. One

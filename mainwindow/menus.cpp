@@ -6,6 +6,7 @@
 #include "app/optionsdialog.h"
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
+#include "mainwindow/datafolder.h"
 #include "mainwindow/outsideprograms.h"
 #include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
@@ -25,11 +26,6 @@ namespace {
 
 const char* const kManual = "6515-WXR002-0000-MAN Rev 1.0.pdf";
 const char* const kOriginalProbeManual = "6515-WXR001-0000-MAN Rev 13 Original Probe.pdf";
-
-QString databasePathIn(const QString& directory)
-{
-    return directory + QDir::separator() + QStringLiteral("pelorian") + QStringLiteral(".sqlite3");
-}
 
 } // namespace
 
@@ -150,8 +146,8 @@ void MainWindow::on_actionOptions_triggered()
     // examiner is told and may choose another.
     const QString chosenFolder = dataFolderFor(chosen.loggingDirectory);
     makePrivateFolder(chosenFolder);
-    if (!database.changeDatabase(databasePathIn(chosenFolder))) {
-        database.changeDatabase(databasePathIn(dataFolderFor(oldDirectory)));
+    if (!database.changeDatabase(databasePath(chosenFolder))) {
+        database.changeDatabase(databasePath(dataFolderFor(oldDirectory)));
         database.upgrade();
         settings.save();
         historyModel->refresh();
@@ -166,7 +162,7 @@ void MainWindow::on_actionOptions_triggered()
         qInfo().noquote() << "Database directory changed to: " + chosen.loggingDirectory;
     }
     settings.save();
-    audioFilesDir = QDir(chosenFolder + QDir::separator() + QStringLiteral("AudioFiles"));
+    audioFilesDir = QDir(audioFilesPath(chosenFolder));
     database.upgrade();
     historyModel->refresh();
 }
