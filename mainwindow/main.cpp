@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "mainwindow/mainwindow.h"
 
 int main(int argc, char* argv[]) { return startPelorian<MainWindow>(argc, argv); }

@@ -57,8 +57,8 @@ class WavePlot;
 /// on the exact slot signatures below.
 ///
 /// One .cpp per concern (the "// ---" blocks below): mainwindow.cpp, statemachine.cpp,
-/// recording.cpp, results.cpp, saving.cpp, history.cpp, registerexport.cpp, probepanel.cpp,
-/// view.cpp, menus.cpp, startup.cpp.
+/// recording.cpp, results.cpp, saving.cpp, history.cpp, registerexport.cpp,
+/// firstversionimport.cpp, probepanel.cpp, view.cpp, menus.cpp, windowstart.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -244,16 +244,21 @@ private:
     /// The result id of the row last right-clicked; -1 after a deletion.
     int rememberedResultId = -1;
 
-    // --- register and import
+    // --- register export
 private slots:
     void on_btn_export_clicked();
     void uploadToGCloudBucket(QString filepath);
-    void on_actionAddToDatabase_triggered();
-    bool parseMetadata(QString filePath);
 
 private:
     /// Province, district and site of an institution text.
     QStringList splitInstitution(const QString& institution) const;
+
+    // --- import of first-version recordings
+private slots:
+    void on_actionAddToDatabase_triggered();
+    bool parseMetadata(QString filePath);
+
+private:
     /// Imports one first-version recording with its patient, session and result, or nothing
     /// of them; empty on success, else the line naming the file and why it failed.
     QString importFirstVersionFile(const QFileInfo& file);

@@ -6,7 +6,6 @@
 #include "forms/mainwindowform.h"
 #include "mainwindow/patientpanel.h"
 #include "mainwindow/privatefolder.h"
-#include "mainwindow/recordingname.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 /// A text made safe to be part of a file name in a folder of ours: path separators and
 /// control characters are dropped, and so are leading dots. Every other character stays
 /// as it is (an outside program receives such names and may rely on "_" and "#").
@@ -16,3 +18,8 @@ QString recordingFileName(const PatientDetails& patient, const QString& extensio
 /// The same name for a recording of `date` at the time text `timeText` (made file-name safe).
 QString recordingFileName(const PatientDetails& patient, const QDate& date, const QString& timeText,
                           const QString& extension);
+
+/// The first of `name`, then `name` with "_2", "_3", ... before its extension, that `taken`
+/// refuses. The window's `taken` asks both the result rows and the recordings folder, so a
+/// save never overwrites a file of another result. Pure; GUI thread.
+QString uniqueRecordingName(const QString& name, const std::function<bool(const QString&)>& taken);

@@ -20,7 +20,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_startup
 
 #include "app/appsettings.h"
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "bench/mainwindow/budget.h"
 #include "bench/mainwindow/stagemark.h"
 #include "database/peloriandatabase.h"

@@ -10,7 +10,7 @@
 // a display is set:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window --benchmark_repetitions=5
 
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "bench/mainwindow/budget.h"
 #include "platform/audio/audiobackend.h"
 #include "plots/pointsplot.h"

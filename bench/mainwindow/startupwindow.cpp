@@ -2,7 +2,7 @@
 // bench_startup: the application object built, the window constructed (database and settings)
 // and initialised, the style applied, the window's first paint and the probe connected, after
 // which it ends itself.
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "bench/mainwindow/stagemark.h"
 #include "mainwindow/mainwindow.h"
 #include "probe/pelorianmanager.h"

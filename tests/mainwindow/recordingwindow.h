@@ -3,7 +3,7 @@
 // dialogs answered as they open, the patient dialog filled in as the examiner would, and
 // recordings made with the window's own buttons.
 
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probe.h"
 #include "records/patientdialog.h"

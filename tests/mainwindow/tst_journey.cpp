@@ -3,7 +3,7 @@
 // against the simulator's flow, a note, SAVE, the outcome, the WAV and the row read back, PRINT
 // to PDF, and the anonymised register handed to the upload program at close. A second run
 // unplugs the probe while recording.
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "database/peloriandatabase.h"
 #include "probe/pelorianmanager.h"
 #include "records/patientdialog.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/singleinstance.h"
-#include "app/startup.h"
+#include "app/programstart.h"
 #include "probe/pelorianmanager.h"
 #include "resources/pelorianresources.h"
 #include "tests/support/databasetestsupport.h"

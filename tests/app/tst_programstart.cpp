@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/programstart.h"
 
 #include "app/appsettings.h"
 #include "app/singleinstance.h"
@@ -154,7 +154,7 @@ struct ChildRun
 
 } // namespace
 
-class TestStartup : public QObject
+class TestProgramStart : public QObject
 {
     Q_OBJECT
 
@@ -446,8 +446,8 @@ int main(int argc, char** argv)
     if (argc == 2 && qstrcmp(argv[1], "--child") == 0)
         return startPelorian<StandInWindow>(argc, argv);
     QCoreApplication application(argc, argv);
-    TestStartup test;
+    TestProgramStart test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_startup.moc"
+#include "tst_programstart.moc"

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/programstart.h"
 
 #include "app/prompter.h"
 #include "signal/clock.h"

@@ -1,8 +1,8 @@
-#include "mainwindow/recordingname.h"
+#include "records/recordingfilename.h"
 
 #include <QtTest>
 
-class TestRecordingName : public QObject
+class TestRecordingFileName : public QObject
 {
     Q_OBJECT
 
@@ -47,5 +47,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestRecordingName)
-#include "tst_recordingname.moc"
+QTEST_APPLESS_MAIN(TestRecordingFileName)
+#include "tst_recordingfilename.moc"

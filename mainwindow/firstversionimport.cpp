@@ -1,0 +1,224 @@
+// Main window: the import of recordings made with the first software version.
+#include "mainwindow/mainwindow.h"
+
+#include "app/prompter.h"
+#include "forms/mainwindowform.h"
+#include "mainwindow/firstversionmetadata.h"
+#include "mainwindow/privatefolder.h"
+#include "probe/pelorianmanager.h"
+#include "records/recordingfilename.h"
+#include "signal/gestationalage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <exception>
+
+namespace {
+
+const char* const kImportTitle = "Pelorian v1.0 file import";
+
+} // namespace
+
+bool MainWindow::parseMetadata(QString filePath)
+{
+    if (filePath.isEmpty())
+        return false;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qInfo().noquote() << "parseMetadata: Cannot open wave file: " + filePath;
+        return false;
+    }
+    const FirstVersionInfo info = readFirstVersionInfo(file);
+    file.close();
+    switch (info.status) {
+    case FirstVersionInfo::Ok:
+        break;
+    case FirstVersionInfo::Truncated:
+        qInfo().noquote() << "Cannot read all data in file: " + filePath;
+        return false;
+    case FirstVersionInfo::NoInfoBlock:
+        return false;
+    case FirstVersionInfo::MissingField:
+        qInfo().noquote() << "ERROR processing file: " + filePath;
+        return false;
+    }
+    // A new record: nothing of the previous patient (ID and HPRN numbers, flags) is carried over.
+    patient = PatientDetails();
+    applyFirstVersionInfo(info, patient);
+    updatePatientPanel();
+    return true;
+}
+
+void MainWindow::on_actionAddToDatabase_triggered()
+{
+    if (!mayDiscardRecording(QStringLiteral("Importing recordings")))
+        return;
+    manager->stop();
+    const QString directory = prompter->directory(this, tr("Select input directory"), QStringLiteral("/home"));
+    if (directory.isEmpty())
+        return;
+    const QString title = QString::fromLatin1(kImportTitle);
+    const QDir input(directory);
+    if (!input.exists()) {
+        prompter->information(this, title, tr("Cannot find the input directory"));
+        return;
+    }
+    const QFileInfoList files =
+        input.entryInfoList({QStringLiteral("*.wav"), QStringLiteral("*.WAV")}, QDir::Files, QDir::Unsorted);
+    if (files.isEmpty()) {
+        prompter->information(this, title, tr("No wav files found in input directory!"));
+        return;
+    }
+    if (!makePrivateFolder(audioFilesDir.absolutePath())) {
+        qCritical() << "Failed to create directory to save audio files in";
+        return;
+    }
+
+    QProgressDialog progress(tr("Importing files... Please wait."), tr("Cancel"), 0, files.size(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const auto report = [&](const QString& line) {
+        progress.setLabelText(progress.labelText() + QLatin1Char('\n') + line);
+        qInfo().noquote() << line;
+    };
+    int imported = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        const QString path = files.at(i).filePath();
+        if (path.isEmpty()) {
+            report(QStringLiteral("Input file name invalid: ") + path);
+            continue;
+        }
+        settings.openDirectory = files.at(i).absolutePath();
+        if (!QFileInfo::exists(path)) {
+            report(QStringLiteral("Input file doesnt exist: ") + path);
+            continue;
+        }
+        const QString failure = importFirstVersionFile(files.at(i));
+        if (failure.isEmpty())
+            ++imported;
+        else
+            report(failure);
+    }
+    progress.setValue(files.size());
+    progress.setLabelText(progress.labelText() + QStringLiteral("\n\n Import completed."));
+    progress.setCancelButtonText(tr("OK"));
+    prompter->information(this, title,
+                          QStringLiteral("Successfully processed %1 files.\nImport complete.").arg(imported));
+    closeFile();
+    resetResultsPanel();
+}
+
+QString MainWindow::importFirstVersionFile(const QFileInfo& file)
+{
+    const QString path = file.filePath();
+    currentFile = path;
+    // Without a folder number the file names no patient, and must not join or change one.
+    if (!parseMetadata(path) || patient.folder.isEmpty())
+        return QStringLiteral("Could not parse file: ") + path;
+    if (!patient.sessionDate.isValid())
+        return QStringLiteral("Invalid session date: ") + path;
+    // The stored row of the same folder keeps its ID number, HPRN number and flag.
+    const QVariantMap stored = database.getPatient(patient.folder);
+    if (!stored.isEmpty()) {
+        patient.id = stored.value(QStringLiteral("id")).toInt();
+        patient.idNumber = stored.value(QStringLiteral("idnumber")).toString();
+        patient.hprn = stored.value(QStringLiteral("hprn")).toString();
+        patient.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
+    }
+    const QString name = recordingFileName(
+        patient, patient.sessionDate, firstVersionTimeText(file.fileName()), QStringLiteral("wav"));
+    const QString target = audioFilesDir.filePath(name);
+    // Imported means a row holds the recording. A stored recording is never replaced; a WAV
+    // without a row is what a failed import left, and this import takes it over.
+    if (!database.getResult(name).isEmpty())
+        return QStringLiteral("Already imported: ") + path;
+
+    // Each file is measured on its own: a failure leaves nothing of it, and nothing of the
+    // previous file is stored under its name.
+    customMarkers.clear();
+    currentResult = MeasurementResult();
+    try {
+        currentResult = manager->measureFile(path.toStdString());
+    } catch (const std::exception&) {
+        return QStringLiteral("Error processing file: ") + path;
+    }
+    if (currentResult.ri <= 0.0f && currentResult.heartRate <= 0.0f)
+        return QStringLiteral("Error processing file: ") + path;
+
+    qInfo().noquote() << "Saving audio to file:" + target;
+    // The section the indices were measured on: the file's newest batches, as many as the
+    // envelopes hold (a long file keeps more raw batches than envelope values).
+    const unsigned measured = unsigned(manager->getFileEnvelopes().at(0).size());
+    const unsigned kept = manager->savableBatches();
+    if (!manager->saveRecording(target.toStdString(), kept - measured, measured, patient))
+        return QStringLiteral("Failed to save audio file: ") + path;
+
+    // The rows go in one transaction, so that a refusal leaves no patient without a session
+    // and no session without its result; the recording written for them goes with them.
+    QSqlDatabase connection = database.database();
+    const bool began = connection.transaction();
+    QString failure = began ? addImportedRows(path, name, firstVersionTime(file.fileName()))
+                            : QString();
+    if (failure.isEmpty() && !(began && connection.commit()))
+        failure = QStringLiteral("Result Add Failed: ") + connection.lastError().text()
+            + QLatin1Char(' ') + path;
+    if (!failure.isEmpty()) {
+        if (began)
+            connection.rollback();
+        QFile::remove(target);
+        // The history may have reloaded inside the transaction.
+        refreshTableView();
+    }
+    return failure;
+}
+
+QString MainWindow::addImportedRows(const QString& path, const QString& name, const QTime& time)
+{
+    const QLatin1Char separator(' ');
+    if (patient.id == DopplerDatabase::kInvalidId) {
+        const AddResult added = database.addPatient(patient.folder, patient.name, patient.surname,
+                                                    patient.dateOfBirth, patient.idNumber,
+                                                    patient.hprn, patient.prevExam);
+        if (!added.success)
+            return QStringLiteral("Patient Add Failure: ") + added.message + separator + path;
+        patient.id = added.id;
+    } else {
+        const UpdateResult updated = database.updatePatient(
+            patient.id, patient.folder, patient.name, patient.surname, patient.dateOfBirth,
+            patient.idNumber, patient.hprn, patient.prevExam);
+        if (!updated.success)
+            return QStringLiteral("Patient Update Failure: ") + updated.message + separator + path;
+    }
+    int session = database.getSessionId(patient.id, patient.sessionDate);
+    if (session == DopplerDatabase::kInvalidId) {
+        const AddResult added = database.addSession(patient.id, patient.sessionDate, patient.edd,
+                                                    estimationMethodText(patient),
+                                                    patient.symphysisFundal);
+        if (!added.success)
+            return QStringLiteral("Session Add Failed: ") + added.message + separator + path;
+        session = added.id;
+    } else {
+        const UpdateResult updated = database.updateSession(
+            session, patient.id, patient.sessionDate, patient.edd, estimationMethodText(patient),
+            patient.symphysisFundal);
+        if (!updated.success)
+            return QStringLiteral("Session Update Failed: ") + updated.message + separator + path;
+    }
+    const AddResult row = database.addResult(
+        session, name, time, double(currentResult.ri), double(currentResult.pi),
+        double(currentResult.sdRatio), double(currentResult.heartRate), ui->note_edit->text(),
+        currentResult.outcome, settings.operatorName, settings.institution, QStringLiteral("?v1.0"),
+        QStringLiteral("Orig_Pelorian_2.1.3.62"), 4.0, 0.0);
+    if (!row.success)
+        return QStringLiteral("Result Add Failed: ") + row.message + separator + path;
+    return QString();
+}
