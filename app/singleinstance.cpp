@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX) && !defined(Q_OS_LINUX)
 #include <cerrno>
 #include <csignal>
 #endif
@@ -108,8 +108,9 @@ bool SingleInstance::claim(qint64 endingCopy)
         locked = m_lock.tryLock(0);
     }
     if (!locked) {
-        const bool heldByUs = isOwnFile(diskEntry(m_lockPath), currentUserId());
-        if (m_lock.error() == QLockFile::LockFailedError && heldByUs)
+        const DiskEntry lock = diskEntry(m_lockPath);
+        const bool othersLock = lock.exists && !isOwnFile(lock, currentUserId());
+        if (m_lock.error() == QLockFile::LockFailedError && !othersLock)
             return false;
         // No lock can be made here (a folder without write access), or one another user put
         // here: running unguarded is better than refusing the examiner the program.
