@@ -5,6 +5,7 @@
 
 #include "signal/clock.h"
 #include "signal/doublemap.h"
+#include "tests/support/filemode.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -302,6 +303,13 @@ private slots:
         const auto versionLine = std::find(run.logLines.begin(), run.logLines.end(), lines[0]);
         QVERIFY(std::any_of(run.logLines.begin(), versionLine, settingsSaved));
         QVERIFY(settingsSaved(lines[2]));
+
+        // The data folder and its parents were made owner-only before anything was put in them.
+        for (const QString& folder : {QStringLiteral("data"), QStringLiteral("data/NOLU"),
+                                      QStringLiteral("data/NOLU/Pelorian_v1")})
+            QCOMPARE(fileMode(m_dir.filePath(folder)), QStringLiteral("0700"));
+        QCOMPARE(fileMode(appData() + QStringLiteral("/settings.json")), QStringLiteral("0600"));
+        QCOMPARE(fileMode(logPath(logDir)), QStringLiteral("0600"));
     }
 
     void damagedSettingsWarningReachesTheLog()
