@@ -157,7 +157,8 @@ bool AppSettings::save()
     // Replaced only when complete, so a crash or a full disk leaves the previous settings in
     // place instead of a truncated file; owner-only, as it names the clinic and the operator.
     QString error;
-    if (!writePrivateFile(filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
+    if (!writePrivateFile(filePath, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                          &error)) {
         qCritical().noquote() << "Failed to write the settings file:" << filePath << error;
         return false;
     }

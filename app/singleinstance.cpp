@@ -39,7 +39,8 @@ QString privateServerPath(const QString& folder)
     }
     const QByteArray digest = QCryptographicHash::hash(
         QFileInfo(folder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
-    return QDir(runtime).filePath(QStringLiteral("pelorian-") + QString::fromLatin1(digest.toHex().left(20)));
+    return QDir(runtime).filePath(QStringLiteral("pelorian-")
+                                  + QString::fromLatin1(digest.toHex().left(20)));
 }
 
 // A process that has ended but is not yet collected by its parent (a zombie) has ended too.
@@ -114,7 +115,8 @@ bool SingleInstance::claim(qint64 endingCopy)
             return false;
         // No lock can be made here (a folder without write access), or one another user put
         // here: running unguarded is better than refusing the examiner the program.
-        qWarning().noquote() << "The running copy cannot be guarded: no lock file of ours in" << m_folder;
+        qWarning().noquote() << "The running copy cannot be guarded: no lock file of ours in"
+                             << m_folder;
         return true;
     }
     if (m_serverPath.isEmpty())

@@ -39,13 +39,15 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
         printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
         if (!makePrivateFolder(printDirectory))
             qWarning() << "Failed to create the print directory";
-        outcome.pdfPath = QDir(printDirectory).filePath(recordingFileName(contents.patient, QStringLiteral("pdf")));
+        outcome.pdfPath = QDir(printDirectory)
+                              .filePath(recordingFileName(contents.patient, QStringLiteral("pdf")));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(outcome.pdfPath);
         qInfo().noquote() << "Printing to file:" << outcome.pdfPath;
         // The report names the patient: the file is owner-only before the printer writes it.
         if (!preparePrivateFile(outcome.pdfPath)) {
-            qWarning().noquote() << "The report file cannot be kept from other users:" << outcome.pdfPath;
+            qWarning().noquote() << "The report file cannot be kept from other users:"
+                                 << outcome.pdfPath;
             printer.reset();
         }
     }

@@ -43,7 +43,8 @@ bool makePrivateFolder(const QString& path)
 bool preparePrivateFile(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                          0600);
     if (fd < 0)
         return false;
     // Checked on the open file: a file someone else owns is never written into. A file system
@@ -78,7 +79,9 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* err
     if (::fsync(temporary.handle()) != 0)
         return fail(QStringLiteral("The file could not be written to disk"));
     temporary.close();
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(),
+                 QFile::encodeName(path).constData())
+        != 0)
         return fail(QStringLiteral("The file could not be put in place"));
 #else
     temporary.close();
@@ -138,7 +141,8 @@ unsigned currentUserId()
 
 bool isPrivateFolder(const DiskEntry& entry, unsigned userId)
 {
-    return entry.exists && entry.isFolder && entry.ownerId == userId && (entry.mode & kGroupAndOthers) == 0;
+    return entry.exists && entry.isFolder && entry.ownerId == userId
+        && (entry.mode & kGroupAndOthers) == 0;
 }
 
 bool isOwnFile(const DiskEntry& entry, unsigned userId)

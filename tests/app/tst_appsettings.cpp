@@ -198,10 +198,13 @@ private slots:
             QCOMPARE(fileMode(m_appData), QStringLiteral("0700"));
         QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
         const QJsonObject saved = savedObject(m_path);
-        QCOMPARE(saved.value(QStringLiteral("Institution")).toString(), QStringLiteral("Bethany Clinic"));
-        QCOMPARE(saved.value(QStringLiteral("OperatorName")).toString(), QStringLiteral("A. Examiner"));
+        QCOMPARE(saved.value(QStringLiteral("Institution")).toString(),
+                 QStringLiteral("Bethany Clinic"));
+        QCOMPARE(saved.value(QStringLiteral("OperatorName")).toString(),
+                 QStringLiteral("A. Examiner"));
         QCOMPARE(saved.value(QStringLiteral("SerialNumber")).toString(), QStringLiteral("PL-0042"));
-        QCOMPARE(QDir(m_appData).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+        QCOMPARE(QDir(m_appData).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"settings.json"});
     }
 
     void failedSaveIsReported()

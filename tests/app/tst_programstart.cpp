@@ -182,7 +182,8 @@ private:
         return finish(child);
     }
 
-    void startChild(QProcess& child, const QByteArray& scenario, const QString& logDir, int endingMs = 0)
+    void startChild(QProcess& child, const QByteArray& scenario, const QString& logDir,
+                    int endingMs = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TEST_ENDING_MS"), QString::number(endingMs));
@@ -459,15 +460,18 @@ private slots:
     {
         QFETCH(int, endingMs);
         QFETCH(bool, startByHand);
-        const QString logDir = m_dir.filePath(QStringLiteral("logs/restart_") + QTest::currentDataTag());
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/restart_")
+                                              + QTest::currentDataTag());
         QProcess old;
         startChild(old, "restart", logDir, endingMs);
         QByteArray oldOutput;
-        QTRY_VERIFY_WITH_TIMEOUT((oldOutput += old.readAllStandardOutput()).contains("REPORT ending"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (oldOutput += old.readAllStandardOutput()).contains("REPORT ending"), 20000);
         if (startByHand) {
             const ChildRun byHand = runChild("normal", logDir);
             QCOMPARE(byHand.exitCode, 0);
-            QCOMPARE(reported(byHand, "box"), QStringLiteral("Pelorian|Pelorian is already running."));
+            QCOMPARE(reported(byHand, "box"),
+                     QStringLiteral("Pelorian|Pelorian is already running."));
         }
         // The reports read while it ran, and the rest.
         ChildRun first = finish(old);

@@ -31,7 +31,10 @@ class TestSingleInstance : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString dataFolder() const { return m_dir.filePath(QStringLiteral("data/") + QTest::currentDataTag()); }
+    QString dataFolder() const
+    {
+        return m_dir.filePath(QStringLiteral("data/") + QTest::currentDataTag());
+    }
 
     void useRuntimeFolder(const QString& relative, QFile::Permissions permissions)
     {
@@ -74,7 +77,8 @@ private slots:
             QVERIFY(isOwnFile(diskEntry(path), currentUserId()));
         }
         QCOMPARE(fileMode(dataFolder()), QStringLiteral("0700"));
-        QCOMPARE(fileMode(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock"))), QStringLiteral("0600"));
+        QCOMPARE(fileMode(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock"))),
+                 QStringLiteral("0600"));
     }
 
     // A socket that another user put in the running copy's place never learns of a start.
@@ -119,7 +123,8 @@ private slots:
         QLockFile held(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock")));
         QVERIFY(held.tryLock(0));
         if (others)
-            QVERIFY(giveToAnotherUser(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock"))));
+            QVERIFY(
+                giveToAnotherUser(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock"))));
         SingleInstance instance(dataFolder());
         QCOMPARE(instance.claim(), others);
     }
@@ -138,7 +143,8 @@ private slots:
         QFETCH(QString, endingFor);
         useRuntimeFolder(QStringLiteral("run"), QFile::Permissions(0x7700));
         QProcess ending;
-        ending.start(QStringLiteral("sleep"), {endingFor.isEmpty() ? QStringLiteral("0") : endingFor});
+        ending.start(QStringLiteral("sleep"),
+                     {endingFor.isEmpty() ? QStringLiteral("0") : endingFor});
         QVERIFY(ending.waitForStarted());
         const qint64 pid = ending.processId();
         if (endingFor.isEmpty())

@@ -520,7 +520,8 @@ private slots:
         blocker.close();
         prompter.calls.clear();
         QTest::ignoreMessage(QtWarningMsg, "Failed to create the print directory");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The report file cannot be kept from other users: "));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^The report file cannot be kept from other users: "));
         const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"),
                                                   nullptr, prompter);
         QVERIFY(!outcome.printed);
@@ -550,7 +551,8 @@ private slots:
             QVERIFY(QDir().mkpath(printDirectory));
             QVERIFY(QFile::setPermissions(printDirectory, QFile::Permissions(0x7755)));
         }
-        const ReportOutcome outcome = printReport(contents(), "", printDirectory, nullptr, prompter);
+        const ReportOutcome outcome = printReport(contents(), "", printDirectory, nullptr,
+                                                  prompter);
         QVERIFY(outcome.printed);
         QCOMPARE(fileMode(outcome.pdfPath), QString("0600"));
         QFile pdf(outcome.pdfPath);

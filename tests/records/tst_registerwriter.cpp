@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(fileMode(expected), QString("0600"));
         QCOMPARE(fileMode(folder), QString(chosenFolder ? "0755" : "0700"));
         QCOMPARE(fileMode(desktop), QString(chosenFolder ? "0755" : "0700"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(expected).fileName()});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(expected).fileName()});
         RegisterWorkbookReader book(expected, false);
         QVERIFY2(book.isValid(), qPrintable(book.error));
         QCOMPARE(book.text("Data", "B4"), QString("HIGH"));

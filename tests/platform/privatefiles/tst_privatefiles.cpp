@@ -25,8 +25,8 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-const QFile::Permissions kWorldReadable =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kWorldReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+    | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 constexpr unsigned kNobody = 65534;
 
 } // namespace
@@ -44,8 +44,9 @@ private slots:
         QTest::addColumn<bool>("made");
         QTest::addColumn<QStringList>("madeLevels"); // each folder the call makes
         QTest::newRow("new_folder") << "AudioFiles" << true << QStringList{"AudioFiles"};
-        QTest::newRow("missing_parents") << "logs/2026/AudioFiles" << true
-                                         << QStringList{"logs", "logs/2026", "logs/2026/AudioFiles"};
+        QTest::newRow("missing_parents")
+            << "logs/2026/AudioFiles" << true
+            << QStringList{"logs", "logs/2026", "logs/2026/AudioFiles"};
         QTest::newRow("trailing_separator") << "AudioFiles/" << true << QStringList{"AudioFiles"};
     }
 
@@ -61,8 +62,8 @@ private slots:
         for (const QString& level : madeLevels)
             QCOMPARE(fileMode(root.filePath(level)), QStringLiteral("0700"));
 #ifdef Q_OS_UNIX
-        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::WriteOther | QFile::ExeOther;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         const QFile::Permissions p = QFile::permissions(path);
         QVERIFY(p & QFile::ReadOwner);
         QVERIFY(p & QFile::WriteOwner);
@@ -80,11 +81,12 @@ private slots:
         QTemporaryDir root;
         const QString path = root.filePath("AudioFiles");
         QVERIFY(QDir().mkdir(path));
-        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                          | QFile::ExeGroup;
+        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::ExeGroup;
         QVERIFY(QFile::setPermissions(path, shared));
         QVERIFY(makePrivateFolder(path));
-        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), shared);
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 shared);
     }
 
     void aFileInTheWayIsNoFolder()
@@ -158,7 +160,8 @@ private slots:
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("new_file") << false << QByteArray("{\"Institution\": \"Clinic\"}");
-        QTest::newRow("replaces_world_readable") << true << QByteArray("{\"Institution\": \"Clinic\"}");
+        QTest::newRow("replaces_world_readable")
+            << true << QByteArray("{\"Institution\": \"Clinic\"}");
         QTest::newRow("empty") << true << QByteArray();
     }
 
@@ -175,7 +178,8 @@ private slots:
         QCOMPARE(fileMode(path), QStringLiteral("0600"));
         QCOMPARE(readFile(path), bytes);
         // No temporary file is left beside it.
-        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"settings.json"});
     }
 
     void failedWriteLeavesNothing()
