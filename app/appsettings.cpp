@@ -1,6 +1,7 @@
 #include "app/appsettings.h"
 
 #include "app/messagelog.h"
+#include "platform/privatefiles/privatefiles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -70,7 +70,7 @@ AppSettings::AppSettings(QString name)
     , fileName(std::move(name))
     , filePath(QDir(appDataLocation()).filePath(fileName))
 {
-    QDir().mkpath(appDataLocation());
+    makePrivateFolder(appDataLocation());
     load();
 }
 
@@ -154,16 +154,12 @@ bool AppSettings::save()
     object.insert(QStringLiteral("FirstRun"), firstRun);
     object.insert(QStringLiteral("CloudEnabled"), cloudEnabled);
 
-    // Written beside the old file and renamed over it only when complete, so a crash or a
-    // full disk leaves the previous settings in place instead of a truncated file.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCritical().noquote() << "Failed to open the settings file for writing:" << filePath;
-        return false;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCritical().noquote() << "Failed to write the settings file:" << filePath << file.errorString();
+    // Replaced only when complete, so a crash or a full disk leaves the previous settings in
+    // place instead of a truncated file; owner-only, as it names the clinic and the operator.
+    QString error;
+    if (!writePrivateFile(filePath, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                          &error)) {
+        qCritical().noquote() << "Failed to write the settings file:" << filePath << error;
         return false;
     }
     qDebug().noquote() << "Updated settings file:" << filePath;

@@ -1,5 +1,6 @@
 #include "app/messagelog.h"
 
+#include "platform/privatefiles/privatefiles.h"
 #include "signal/clock.h"
 
 #include <QDebug>
@@ -12,11 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -50,19 +46,6 @@ QString typeWord(QtMsgType type)
     case QtInfoMsg: return QStringLiteral("Info");
     }
     return QString();
-}
-
-// Creates a missing file with owner-only permissions before Qt opens it, so there is no
-// moment in which others could open it for reading.
-void createOwnerOnly(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-#else
-    Q_UNUSED(path);
-#endif
 }
 
 } // namespace
@@ -100,14 +83,12 @@ bool openLogFile(QFile& file, QString directory)
     const QString name = QStringLiteral("pelorian") + QStringLiteral("_log_%1.txt").arg(currentDate().toString(QStringLiteral("yyyy_MM_dd")));
 
     QMutexLocker locker(&logLock());
-    QDir().mkpath(directory);
+    makePrivateFolder(directory);
     file.setFileName(QDir(directory).filePath(name));
     const bool existed = file.exists();
-    if (!existed)
-        createOwnerOnly(file.fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!preparePrivateFile(file.fileName())
+        || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (existed) {
         QTextStream stream(&file);
         stream << "\n\n";

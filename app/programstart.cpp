@@ -36,7 +36,7 @@ int registerDoubleMapMetaType()
 
 bool claimSingleInstance(SingleInstance& instance)
 {
-    if (instance.claim(SingleInstance::wasRestarted() ? SingleInstance::kRestartWaitMs : 0))
+    if (instance.claim(SingleInstance::restartedFrom()))
         return true;
     qInfo().noquote() << "Pelorian is already running.";
     if (!instance.askRunningCopyToShow(5000)) {

@@ -46,7 +46,7 @@ QPalette applicationPalette(const AppStyle& style);
 void showFatalError(const QString& message);
 
 /// Takes the one running copy for this start (a restarted copy waits for the copy that
-/// started it). When another copy runs, asks it to show its window, or tells the user that
+/// started it to end). When another copy runs, asks it to show its window, or tells the user that
 /// Pelorian is already running when it does not answer, and returns false.
 bool claimSingleInstance(SingleInstance& instance);
 

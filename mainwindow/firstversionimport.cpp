@@ -4,7 +4,7 @@
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/firstversionmetadata.h"
-#include "mainwindow/privatefolder.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "probe/pelorianmanager.h"
 #include "records/recordingfilename.h"
 #include "signal/gestationalage.h"

@@ -7,10 +7,10 @@
 #include "forms/mainwindowform.h"
 #include "mainwindow/datafolder.h"
 #include "mainwindow/historyfilterproxy.h"
-#include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/silentregister.h"
 #include "mainwindow/viewsteps.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
@@ -154,7 +154,9 @@ void MainWindow::initialise()
     const std::string wisdom = QFile::encodeName(fftwWisdomPath()).toStdString();
     importFftwWisdom(wisdom);
     manager = new PelorianManager(this, unsigned(secondsDisplayed * 125), 7500);
-    exportFftwWisdom(wisdom);
+    // FFTW writes the file by name; it is made owner-only before, like all in the data folder.
+    if (preparePrivateFile(fftwWisdomPath()))
+        exportFftwWisdom(wisdom);
     manager->setWallThumpFilter(settings.wallThump);
     manager->setProbeWidgets(f.widget_console, f.widget_advProbeLink);
     manager->setNoiseThreshold(float(f.slider_noiseThresh->value() / 10.0));

@@ -8,9 +8,9 @@
 #include "forms/mainwindowform.h"
 #include "mainwindow/datafolder.h"
 #include "mainwindow/outsideprograms.h"
-#include "mainwindow/privatefolder.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "mainwindow/viewsteps.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "plots/pointsplot.h"
 #include "probe/pelorianmanager.h"
 

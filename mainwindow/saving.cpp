@@ -5,7 +5,7 @@
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/patientpanel.h"
-#include "mainwindow/privatefolder.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"

@@ -152,7 +152,7 @@ void MainWindow::handle_startup_timer_timeout()
         wait.close();
         settings.firstRun = false;
         settings.save();
-        // The new copy waits until this one has let go of the running-copy lock.
+        // The new copy waits until this process has ended, however long its ending takes.
         SingleInstance::startRestartedCopy();
         QCoreApplication::quit();
         // The new copy connects the probe; this one must not hold the port or the database

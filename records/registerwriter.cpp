@@ -1,5 +1,6 @@
 #include "records/registerwriter.h"
 
+#include "platform/privatefiles/privatefiles.h"
 #include "records/datahistorymodel.h"
 #include "records/internal/registerstatistics.h"
 #include "records/internal/xlsxdocument.h"
@@ -280,7 +281,7 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
         + QLatin1Char('_') + currentDate().toString(QStringLiteral("ddMMyy"))
         + QStringLiteral(".xlsx");
     const QString path = QDir(folder).filePath(fileName);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || !makePrivateFolder(folder)) {
         error = QStringLiteral("Cannot make the folder \"%1\"").arg(folder);
         return QString();
     }

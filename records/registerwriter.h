@@ -33,8 +33,9 @@ public:
     explicit RegisterWriter(DopplerDatabase* db);
     ~RegisterWriter();
 
-    /// Writes "PelorianRegister_<site>_<ddMMyy>.xlsx" (today's date) into `folder`, made
-    /// when missing, replacing a file of that name; the full path, or empty on failure.
+    /// Writes "PelorianRegister_<site>_<ddMMyy>.xlsx" (today's date), owner-only, into
+    /// `folder`, made owner-only when missing, replacing a file of that name; the full path,
+    /// or empty on failure.
     QString write(const RegisterRequest& request, const QString& folder);
     /// Why the last write failed; empty after a successful one.
     QString errorString() const;

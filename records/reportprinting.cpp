@@ -1,6 +1,7 @@
 #include "records/reportprinting.h"
 
 #include "platform/printers/printers.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "records/examreport.h"
@@ -36,16 +37,22 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
         qInfo() << "Default printer not found";
         outcome.printerName.clear();
         printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-        QDir directory(printDirectory);
-        if (!directory.exists() && !directory.mkpath(QStringLiteral(".")))
+        if (!makePrivateFolder(printDirectory))
             qWarning() << "Failed to create the print directory";
-        outcome.pdfPath = directory.filePath(recordingFileName(contents.patient, QStringLiteral("pdf")));
+        outcome.pdfPath = QDir(printDirectory)
+                              .filePath(recordingFileName(contents.patient, QStringLiteral("pdf")));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(outcome.pdfPath);
         qInfo().noquote() << "Printing to file:" << outcome.pdfPath;
+        // The report names the patient: the file is owner-only before the printer writes it.
+        if (!preparePrivateFile(outcome.pdfPath)) {
+            qWarning().noquote() << "The report file cannot be kept from other users:"
+                                 << outcome.pdfPath;
+            printer.reset();
+        }
     }
 
-    {
+    if (printer) {
         ExamReport report(printer.release(), contents.patient, contents.indices, contents.pointsImage,
                           contents.nomogramImage, contents.examiner, contents.probeSerial, contents.recommendation,
                           contents.notes);

@@ -32,8 +32,9 @@ struct ReportOutcome {
 };
 
 /// Prints the one-page report on the printer named `printerName` when it is installed
-/// (exact, case-sensitive), or else writes it as a PDF named by recordingFileName in
-/// `printDirectory` (made when missing) and opens that file. Says so in an information box
+/// (exact, case-sensitive), or else writes it as an owner-only PDF named by recordingFileName
+/// in `printDirectory` (made owner-only when missing) and opens that file; a file of that name
+/// that belongs to another user is not written into. Says so in an information box
 /// on a printer; a failure gets the critical box "Printing failed". Needs no main window:
 /// `parent` only owns the message boxes. GUI thread only.
 ReportOutcome printReport(const ReportContents& contents, const QString& printerName,

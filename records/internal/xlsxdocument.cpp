@@ -1,7 +1,8 @@
 #include "records/internal/xlsxdocument.h"
 
+#include "platform/privatefiles/privatefiles.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -270,8 +271,8 @@ void XlsxDocument::setDocumentProperty(const QString& key, const QString& value)
 bool XlsxDocument::saveAs(const QString& path) const
 {
     // libxlsxwriter writes straight to a file name: it writes into a private folder first,
-    // and the finished bytes replace the target in one commit, so a failed or interrupted
-    // save never leaves a truncated workbook in place of the examiner's file.
+    // and the finished bytes replace the target in one step, owner-only (a register names
+    // patients), so a failed or interrupted save never leaves a truncated workbook in place.
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return false;
@@ -281,15 +282,7 @@ bool XlsxDocument::saveAs(const QString& path) const
     QFile written(scratchFile);
     if (!written.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    if (target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return writePrivateFile(path, written.readAll());
 }
 
 bool XlsxDocument::writeWorkbook(const QByteArray& fileName) const

@@ -80,8 +80,8 @@ public:
     /// Keys: "title", "subject", "creator", "company", "category", "keywords", "description".
     void setDocumentProperty(const QString& key, const QString& value);
 
-    /// Writes the file, replacing an existing one only once the new one is complete; false
-    /// when it could not be written (the old file, if any, then stays as it was).
+    /// Writes the file, owner-only, replacing an existing one only once the new one is
+    /// complete; false when it could not be written (the old file, if any, then stays as it was).
     bool saveAs(const QString& path) const;
 
 private:

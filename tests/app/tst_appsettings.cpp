@@ -1,5 +1,6 @@
 #include "app/appsettings.h"
 #include "app/messagelog.h"
+#include "tests/support/filemode.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -166,6 +167,44 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings\\.json\\.bad")));
         repeatEarlyWarnings();
+    }
+
+    // The file names the clinic, the operator and the probe: owner-only, also where an older
+    // version left it readable by all; the folder made for it is the owner's alone.
+    void storedFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("first_start") << false;
+        QTest::newRow("older_world_readable_file") << true;
+    }
+
+    void storedFileIsOwnerOnly()
+    {
+        QFETCH(bool, olderFile);
+        if (olderFile) {
+            writeSettingsFile("{\"Institution\": \"Old Clinic\"}");
+            QVERIFY(QFile::setPermissions(m_path, QFile::Permissions(0x6644)));
+        }
+        {
+            AppSettings settings(QStringLiteral("settings.json"));
+            if (!olderFile) // written by the first load
+                QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
+            settings.institution = QStringLiteral("Bethany Clinic");
+            settings.operatorName = QStringLiteral("A. Examiner");
+            settings.serialNumber = QStringLiteral("PL-0042");
+            QVERIFY(settings.save());
+        }
+        if (!olderFile)
+            QCOMPARE(fileMode(m_appData), QStringLiteral("0700"));
+        QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
+        const QJsonObject saved = savedObject(m_path);
+        QCOMPARE(saved.value(QStringLiteral("Institution")).toString(),
+                 QStringLiteral("Bethany Clinic"));
+        QCOMPARE(saved.value(QStringLiteral("OperatorName")).toString(),
+                 QStringLiteral("A. Examiner"));
+        QCOMPARE(saved.value(QStringLiteral("SerialNumber")).toString(), QStringLiteral("PL-0042"));
+        QCOMPARE(QDir(m_appData).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"settings.json"});
     }
 
     void failedSaveIsReported()

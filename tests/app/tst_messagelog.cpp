@@ -1,6 +1,7 @@
 #include "app/messagelog.h"
 
 #include "signal/clock.h"
+#include "tests/support/filemode.h"
 #include "tests/support/pinneddate.h"
 
 #include <QDir>
@@ -102,6 +103,9 @@ private slots:
         const QFileDevice::Permissions permissions = QFile::permissions(path);
         QVERIFY(permissions.testFlag(QFileDevice::ReadOwner) && permissions.testFlag(QFileDevice::WriteOwner));
         QCOMPARE(int(permissions & 0x0077), 0); // nothing for group and others
+        // Both folders the log made are its owner's alone.
+        QCOMPARE(fileMode(folder), QStringLiteral("0700"));
+        QCOMPARE(fileMode(dir.filePath(QStringLiteral("new"))), QStringLiteral("0700"));
     }
 
     void emptyDirectoryMeansApplicationData()

@@ -5,6 +5,7 @@
 
 #include "signal/clock.h"
 #include "signal/doublemap.h"
+#include "tests/support/filemode.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -37,6 +39,7 @@ void report(QString line)
 
 QString g_imagesFolder;
 bool g_windowAlive = false;
+unsigned long g_endingMs = 0;
 
 // Answers every box (the fatal-error box, the notice that Pelorian runs already) the way a
 // user would, after reporting it; from the start of each child's application object.
@@ -75,7 +78,14 @@ public:
         g_windowAlive = true;
     }
 
-    ~StandInWindow() override { g_windowAlive = false; }
+    ~StandInWindow() override
+    {
+        g_windowAlive = false;
+        // As the main window's shut-down exporting the register and waiting for its upload.
+        if (g_endingMs > 0)
+            report(QStringLiteral("ending"));
+        QThread::msleep(g_endingMs);
+    }
 
     QString loggingDirectory() const { return qEnvironmentVariable("TEST_LOG_DIR"); }
 
@@ -134,8 +144,10 @@ private:
         if (scenario() == "restart") {
             // As the first run ends: a copy is started, and this one ends a while later.
             qputenv("TEST_SCENARIO", "normal");
+            g_endingMs = qEnvironmentVariableIntValue("TEST_ENDING_MS");
+            qunsetenv("TEST_ENDING_MS");
             report(QStringLiteral("restart started %1").arg(SingleInstance::startRestartedCopy()));
-            QTimer::singleShot(1500, [] { QCoreApplication::exit(3); });
+            QTimer::singleShot(200, [] { QCoreApplication::exit(3); });
             return;
         }
         QCoreApplication::exit(3);
@@ -170,9 +182,11 @@ private:
         return finish(child);
     }
 
-    void startChild(QProcess& child, const QByteArray& scenario, const QString& logDir)
+    void startChild(QProcess& child, const QByteArray& scenario, const QString& logDir,
+                    int endingMs = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TEST_ENDING_MS"), QString::number(endingMs));
         env.insert(QStringLiteral("TEST_SCENARIO"), QString::fromLatin1(scenario));
         env.insert(QStringLiteral("TEST_LOG_DIR"), logDir);
         env.insert(QStringLiteral("HOME"), m_dir.path());
@@ -290,6 +304,13 @@ private slots:
         const auto versionLine = std::find(run.logLines.begin(), run.logLines.end(), lines[0]);
         QVERIFY(std::any_of(run.logLines.begin(), versionLine, settingsSaved));
         QVERIFY(settingsSaved(lines[2]));
+
+        // The data folder and its parents were made owner-only before anything was put in them.
+        for (const QString& folder : {QStringLiteral("data"), QStringLiteral("data/NOLU"),
+                                      QStringLiteral("data/NOLU/Pelorian_v1")})
+            QCOMPARE(fileMode(m_dir.filePath(folder)), QStringLiteral("0700"));
+        QCOMPARE(fileMode(appData() + QStringLiteral("/settings.json")), QStringLiteral("0600"));
+        QCOMPARE(fileMode(logPath(logDir)), QStringLiteral("0600"));
     }
 
     void damagedSettingsWarningReachesTheLog()
@@ -425,10 +446,38 @@ private slots:
         QVERIFY(!QFile::exists(appData() + QStringLiteral("/pelorian.lock")));
     }
 
+    // The old copy's ending (its register export and upload) may take long: the restarted copy
+    // waits for as long as it runs, and a start by hand in the meantime is turned away.
+    void restartedCopyWaitsForTheOldOne_data()
+    {
+        QTest::addColumn<int>("endingMs");
+        QTest::addColumn<bool>("startByHand");
+        QTest::newRow("short_ending") << 1500 << false;
+        QTest::newRow("ending_longer_than_twenty_seconds") << 22000 << true;
+    }
+
     void restartedCopyWaitsForTheOldOne()
     {
-        const QString logDir = m_dir.filePath(QStringLiteral("logs/restart"));
-        const ChildRun first = runChild("restart", logDir);
+        QFETCH(int, endingMs);
+        QFETCH(bool, startByHand);
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/restart_")
+                                              + QTest::currentDataTag());
+        QProcess old;
+        startChild(old, "restart", logDir, endingMs);
+        QByteArray oldOutput;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (oldOutput += old.readAllStandardOutput()).contains("REPORT ending"), 20000);
+        if (startByHand) {
+            const ChildRun byHand = runChild("normal", logDir);
+            QCOMPARE(byHand.exitCode, 0);
+            QCOMPARE(reported(byHand, "box"),
+                     QStringLiteral("Pelorian|Pelorian is already running."));
+        }
+        // The reports read while it ran, and the rest.
+        ChildRun first = finish(old);
+        for (const QByteArray& line : oldOutput.split('\n'))
+            if (line.startsWith("REPORT "))
+                first.reports << QString::fromUtf8(line.mid(7));
         QCOMPARE(first.exitCode, 3);
         QCOMPARE(reported(first, "restart started"), QStringLiteral("1"));
         // The new copy was not turned away: it ran after the old one, into the same log file

@@ -540,8 +540,9 @@ private slots:
         QByteArray expected;
         for (const QString& argument : QCoreApplication::arguments().mid(1))
             expected += argument.toUtf8() + '\n';
-        // Marked as a restart, so that it waits for this copy to let go of the running-copy lock.
-        expected += QByteArray("restarted ") + SingleInstance::kRestartVariable + '\n';
+        // Marked as a restart with this process's id, so that it waits for this process to end.
+        expected += QByteArray("restarted ") + SingleInstance::kRestartVariable + ' '
+            + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
         QCOMPARE(file.readAll(), expected);
         // The handler returned before the probe: the connection dialog came only from the
         // audio configuration, not a second time from failed detections.
@@ -663,7 +664,8 @@ int main(int argc, char* argv[])
         for (int i = 1; i < argc; ++i)
             marker.write(QByteArray(argv[i]) + '\n');
         if (qEnvironmentVariableIsSet(SingleInstance::kRestartVariable))
-            marker.write(QByteArray("restarted ") + SingleInstance::kRestartVariable + '\n');
+            marker.write(QByteArray("restarted ") + SingleInstance::kRestartVariable + ' '
+                         + qgetenv(SingleInstance::kRestartVariable) + '\n');
         return 0;
     }
     QApplication app(argc, argv);

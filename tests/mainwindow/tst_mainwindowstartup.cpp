@@ -1,9 +1,12 @@
 // The window's start against the simulated probe: what a start costs (the serial ports are
 // listed at most once) and where a window with an empty logging directory keeps what it stores
-// (the database, the recordings and the log all in the application data folder).
+// (the database, the recordings and the log all in the application data folder), and that
+// what it writes there is its user's alone.
 #include "platform/serial/serialports.h"
 #include "records/outcomedialog.h"
+#include "signal/fftwwisdom.h"
 #include "tests/mainwindow/recordingwindow.h"
+#include "tests/support/filemode.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -76,6 +79,38 @@ private slots:
         QVERIFY2(name.startsWith("DF_1_"), qPrintable(name));
         QVERIFY(QFileInfo(WindowFixture::audioFilesDir() + "/" + name).size() > 44);
         QVERIFY(!QFileInfo::exists("/AudioFiles/" + name));
+    }
+
+    // The settings name the clinic and the operator, the database the patients; the planner's
+    // wisdom lies beside them. All owner-only, also where an older version left them readable.
+    void storedFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("olderFiles");
+        QTest::newRow("first_start") << false;
+        QTest::newRow("older_files_readable_by_all") << true;
+    }
+
+    void storedFilesAreOwnerOnly()
+    {
+        QFETCH(bool, olderFiles);
+        WindowFixture fixture;
+        const QString wisdom = WindowFixture::dataDir() + "/fftw-wisdom";
+        if (olderFiles) {
+            QVERIFY(QDir().mkpath(WindowFixture::dataDir()));
+            QFile older(wisdom);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("not wisdom");
+            older.close();
+            QVERIFY(QFile::setPermissions(wisdom, QFile::Permissions(0x6644)));
+        }
+        fixture.open();
+        fixture.close();
+        QCOMPARE(fileMode(WindowFixture::settingsPath()), QString("0600"));
+        QCOMPARE(WindowFixture::savedSettings().value("Institution").toString(),
+                 QString("Western_Central#North_Clinic"));
+        QCOMPARE(fileMode(WindowFixture::dataDir() + "/pelorian.sqlite3"), QString("0600"));
+        QCOMPARE(fileMode(wisdom), QString("0600"));
+        QVERIFY(importFftwWisdom(QFile::encodeName(wisdom).toStdString()));
     }
 };
 

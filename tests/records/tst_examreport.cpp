@@ -4,6 +4,7 @@
 #include "records/examreport.h"
 #include "records/recordingfilename.h"
 #include "records/reportprinting.h"
+#include "tests/support/filemode.h"
 #include "tests/support/pinneddate.h"
 #include "tests/support/scriptedprompter.h"
 
@@ -519,6 +520,8 @@ private slots:
         blocker.close();
         prompter.calls.clear();
         QTest::ignoreMessage(QtWarningMsg, "Failed to create the print directory");
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^The report file cannot be kept from other users: "));
         const ReportOutcome outcome = printReport(contents(), "", out.filePath("blocked/sub"),
                                                   nullptr, prompter);
         QVERIFY(!outcome.printed);
@@ -527,6 +530,36 @@ private slots:
         QCOMPARE(prompter.calls[0].text, QString("The report failed to print"));
         QCOMPARE(prompter.calls[0].kind, ScriptedPrompter::Kind::Critical);
         QVERIFY(opened.urls.isEmpty());
+    }
+
+    // The PDF names the patient: owner-only, and so is each folder made for it; a folder the
+    // user chose keeps its permissions.
+    void reportFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("chosenFolder");
+        QTest::newRow("folders_made") << false;
+        QTest::newRow("chosen_folder") << true;
+    }
+    void reportFileIsOwnerOnly()
+    {
+        QFETCH(bool, chosenFolder);
+        QTemporaryDir out;
+        Printers::offerForTesting({}, out.path());
+        const QString documents = out.filePath("Documents");
+        const QString printDirectory = documents + "/PelorianPrintedDocuments";
+        if (chosenFolder) {
+            QVERIFY(QDir().mkpath(printDirectory));
+            QVERIFY(QFile::setPermissions(printDirectory, QFile::Permissions(0x7755)));
+        }
+        const ReportOutcome outcome = printReport(contents(), "", printDirectory, nullptr,
+                                                  prompter);
+        QVERIFY(outcome.printed);
+        QCOMPARE(fileMode(outcome.pdfPath), QString("0600"));
+        QFile pdf(outcome.pdfPath);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-" && pdf.size() > 1000);
+        QCOMPARE(fileMode(printDirectory), QString(chosenFolder ? "0755" : "0700"));
+        QCOMPARE(fileMode(documents), QString(chosenFolder ? "0755" : "0700"));
     }
 
     // The folder part of recording and report names.

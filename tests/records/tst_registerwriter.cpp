@@ -1,5 +1,6 @@
 #include "records/registerwriter.h"
 #include "tests/records/registerworkbookreader.h"
+#include "tests/support/filemode.h"
 #include "tests/support/freshdatabase.h"
 #include "tests/support/pinneddate.h"
 
@@ -102,6 +103,45 @@ private slots:
         QVERIFY(!writer.write({kToday, kToday, "", "", "Clinic", 0, false}, db.folder().path())
                      .isEmpty());
         QCOMPARE(writer.errorString(), QString());
+    }
+
+    // The register names patients: owner-only, also in place of an older one that was not,
+    // and so is each folder made for it; a folder the user chose keeps its permissions.
+    void registerIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("chosenFolder");
+        QTest::newRow("folders_made") << false;
+        QTest::newRow("chosen_folder_with_older_register") << true;
+    }
+
+    void registerIsOwnerOnly()
+    {
+        QFETCH(bool, chosenFolder);
+        FreshDatabase db;
+        QVERIFY(db.isValid());
+        addExam(db.get(), "HIGH", kToday, 0.95);
+        const QString desktop = db.folder().filePath("Desktop");
+        const QString folder = desktop + "/Pelorian Registers";
+        const QString expected = folder + "/PelorianRegister_Clinic_150624.xlsx";
+        if (chosenFolder) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+            QFile older(expected);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("an older register");
+            older.close();
+            QVERIFY(QFile::setPermissions(expected, QFile::Permissions(0x6644)));
+        }
+        RegisterWriter writer(*db.get());
+        QCOMPARE(writer.write({kToday, kToday, "", "", "Clinic", 0, false}, folder), expected);
+        QCOMPARE(fileMode(expected), QString("0600"));
+        QCOMPARE(fileMode(folder), QString(chosenFolder ? "0755" : "0700"));
+        QCOMPARE(fileMode(desktop), QString(chosenFolder ? "0755" : "0700"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(expected).fileName()});
+        RegisterWorkbookReader book(expected, false);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.text("Data", "B4"), QString("HIGH"));
     }
 
     // A typed site may not lead the file out of the folder.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whatever names a patient or the clinic (reports, registers, settings, the running-copy lock,
+// the planner's wisdom) is kept from the machine's other users: files readable and writable by
+// their owner only (0600), folders the program makes entered by their owner only (0700). Each
+// is created so from the start, so that no other user can open it in between. Any thread.
+
+/// Makes the folder, with any missing parents, each made owner-only. A folder that exists
+/// already (one the user chose) keeps its permissions. True when the folder exists afterwards.
+bool makePrivateFolder(const QString& path);
+
+/// For a writer that opens the file by name itself (a printer, a C library): a missing file is
+/// created empty and owner-only; an existing one is made owner-only before anything new is
+/// written into it. False when it cannot be opened or belongs to another user: nothing may be
+/// written then. On a file system without Unix permissions (FAT) the mode stays as it shows.
+bool preparePrivateFile(const QString& path);
+
+/// Replaces the file with `bytes`, owner-only, in one step: written under a temporary name
+/// beside it (created owner-only) and renamed over it once complete, so that a failure leaves
+/// the old file as it was. False on failure, with the reason in `error` when given.
+bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+/// While one lives, files and folders that the process creates without asking for a mode (a
+/// library's own lock file) are owner-only. The mask is process-wide: use it only where no
+/// other thread may be creating files that others must be able to read.
+class PrivateCreation
+{
+public:
+    PrivateCreation();
+    ~PrivateCreation();
+    PrivateCreation(const PrivateCreation&) = delete;
+    PrivateCreation& operator=(const PrivateCreation&) = delete;
+
+private:
+    unsigned m_previousMask;
+};
+
+/// What the trust rules look at of an entry on disk (a link is followed).
+struct DiskEntry {
+    bool exists = false;
+    bool isFolder = false;
+    unsigned ownerId = 0;
+    unsigned mode = 0; ///< the permission bits, as in 0700
+};
+
+/// The entry at `path` as it is now.
+DiskEntry diskEntry(const QString& path);
+
+/// The user this process acts as.
+unsigned currentUserId();
+
+/// A folder that only `userId` may enter: a folder, owned by `userId`, and neither its group
+/// nor others have any permission on it. Only such a folder may hold what others must not
+/// take or put in its place (the running copy's socket).
+bool isPrivateFolder(const DiskEntry& entry, unsigned userId);
+
+/// A file (or socket) that `userId` owns; anything owned by another user is never trusted.
+bool isOwnFile(const DiskEntry& entry, unsigned userId);
