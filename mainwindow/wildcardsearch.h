@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRegExp>
+#include <QString>
+
+#include <vector>
+
+/// A case-insensitive wildcard pattern (`*` any run of characters, `?` one, `[...]` a set,
+/// read as QRegExp::Wildcard reads them) that may match any part of a text. QRegExp's own
+/// search backtracks over every `*` and grows with their number; this one looks for the runs
+/// between the stars one after the other, in time linear in the text per run. GUI thread only.
+class WildcardSearch
+{
+public:
+    explicit WildcardSearch(const QString& pattern = QString());
+
+    /// Whether the pattern is the empty text.
+    bool isEmpty() const;
+    /// Whether some part of `text` matches the pattern, as QRegExp::indexIn finds it.
+    bool matches(const QString& text) const;
+
+private:
+    QString source;
+    /// The runs of the pattern between its stars, in order, none empty. Each matches a fixed
+    /// number of characters, so the earliest place of each one after the one before is the
+    /// best place: a later one would leave less room for the runs that follow.
+    std::vector<QRegExp> runs;
+};
