@@ -23,8 +23,12 @@ WildcardSearch::WildcardSearch(const QString& pattern)
 {
     QString run;
     const auto endRun = [&] {
-        if (!run.isEmpty())
-            runs.emplace_back(run, Qt::CaseInsensitive, QRegExp::Wildcard);
+        if (run.isEmpty())
+            return;
+        if (run.count(QLatin1Char('?')) == run.size())
+            runs.push_back({QRegExp(), int(run.size())});
+        else
+            runs.push_back({QRegExp(run, Qt::CaseInsensitive, QRegExp::Wildcard), 0});
         run.clear();
     };
     // Read as QRegExp reads a wildcard: a '*' or '[' after a backslash stands for itself, and
@@ -54,11 +58,17 @@ bool WildcardSearch::isEmpty() const
 bool WildcardSearch::matches(const QString& text) const
 {
     int from = 0;
-    for (const QRegExp& run : runs) {
-        const int at = run.indexIn(text, from);
+    for (const Run& run : runs) {
+        if (run.anyCharacters > 0) {
+            from += run.anyCharacters;
+            if (from > text.size())
+                return false;
+            continue;
+        }
+        const int at = run.regExp.indexIn(text, from);
         if (at < 0)
             return false;
-        from = at + run.matchedLength();
+        from = at + run.regExp.matchedLength();
     }
     return true;
 }

@@ -21,8 +21,14 @@ public:
 
 private:
     QString source;
-    /// The runs of the pattern between its stars, in order, none empty. Each matches a fixed
-    /// number of characters, so the earliest place of each one after the one before is the
-    /// best place: a later one would leave less room for the runs that follow.
-    std::vector<QRegExp> runs;
+    /// A run of the pattern between its stars; one of '?' only is that many characters
+    /// anywhere and needs no search.
+    struct Run {
+        QRegExp regExp;
+        int anyCharacters = 0; ///< the length of a run of '?' only, else 0
+    };
+    /// The runs in order, none empty. Each matches a fixed number of characters, so the
+    /// earliest place of each one after the one before is the best place: a later one would
+    /// leave less room for the runs that follow.
+    std::vector<Run> runs;
 };

@@ -184,6 +184,8 @@ const QStringList kPatterns = {
     QStringLiteral("a"),           QStringLiteral("*q"), QStringLiteral("*****q"),
     QStringLiteral("**********q"), QStringLiteral("["),  QStringLiteral("\\"),
     QString(63, QLatin1Char('a')) + QLatin1Char('q'),
+    QStringLiteral("?*?*?*?*?*?*?*?*q"), QStringLiteral("s*u*r*n*a*m*e*1*2"),
+    QStringLiteral("[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*q"),
 };
 
 // Argument: the index in kPatterns. Each pattern is typed into an empty search, over every
@@ -211,7 +213,7 @@ void BM_HistorySearchPattern(benchmark::State& state)
     budget::report(state, "worst_ms", keystroke.worstMs(), 100.0);
 }
 BENCHMARK(BM_HistorySearchPattern)
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

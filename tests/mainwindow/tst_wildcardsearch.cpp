@@ -46,6 +46,9 @@ const QStringList kTexts = {
     "ΣΊΣΥΦΟΣ",
     "σίσυφος",
     "Ånström",
+    "a\nb",
+    "\n",
+    QString::fromUtf8("x\xF0\x9F\x98\x80y"), // one character beyond the 16-bit range
 };
 
 QString sixtyFour()
@@ -86,6 +89,7 @@ private slots:
             "a.b", "(", "ann|bea", "^S", "h$", "0.61", "2024-04-02 14", "*.wav", "rec_*5.wav",
             "straße", "ſtrasse", "σίσυφος", "ΣΊΣΥΦΟΣ", "ånström", sixtyFour(),
             "*" + sixtyFour(), sixtyFour() + "*", "a*a*a*a*a*a*a*a*a*a*q", "?*?*?*?*?*?*?*?*q",
+            "??*??", "x?y", "x??y", "?\\?", "\\??", "a\nb",
         };
         for (const QString& pattern : patterns)
             QTest::addRow("%d:%s", int(patterns.indexOf(pattern)), qPrintable(pattern.left(24)))
