@@ -7,8 +7,8 @@
 
 /// A case-insensitive wildcard pattern (`*` any run of characters, `?` one, `[...]` a set,
 /// read as QRegExp::Wildcard reads them) that may match any part of a text. QRegExp's own
-/// search backtracks over every `*` and grows with their number; this one looks for the runs
-/// between the stars one after the other, in time linear in the text per run. GUI thread only.
+/// search backtracks over every `*`, at a cost that grows with their number; this one looks
+/// for the runs between the stars one after the other, one search each. GUI thread only.
 class WildcardSearch
 {
 public:
