@@ -2,6 +2,7 @@
 
 #include "app/messagelog.h"
 #include "platform/privatefiles/privatefiles.h"
+#include "plots/pointsplot.h"
 
 #include <QDebug>
 #include <QDir>
@@ -55,11 +56,26 @@ QString toText(const QJsonValue& value)
     return value.isString() ? value.toString() : QString();
 }
 
+// An enumerated value outside 0..last: every enumerated int key has 0 for its default.
+int withinOrDefault(int value, int last)
+{
+    return value >= 0 && value <= last ? value : 0;
+}
+
 } // namespace
 
 QString dataFolderFor(const QString& loggingDirectory)
 {
-    return loggingDirectory.trimmed().isEmpty() ? appDataLocation() : loggingDirectory;
+    const QString appData = QDir::cleanPath(appDataLocation());
+    if (loggingDirectory.trimmed().isEmpty())
+        return appData;
+    if (!QDir::isRelativePath(loggingDirectory))
+        return loggingDirectory;
+    // Relative to the application data folder, not to wherever the program was started from
+    // (where the stored patients would vanish from view); one that climbs out of it gives the
+    // folder itself.
+    const QString inside = QDir::cleanPath(appData + QLatin1Char('/') + loggingDirectory);
+    return inside.startsWith(appData + QLatin1Char('/')) ? inside : appData;
 }
 
 AppSettings::AppSettings(QString name)
@@ -124,6 +140,13 @@ bool AppSettings::load()
     read("Colormap", colormap, toText);
     read("FirstRun", firstRun, toBool);
     read("CloudEnabled", cloudEnabled, toBool);
+    // A value that names no view, style, preset or colour map leaves the live display blank
+    // or drawn by chance: it takes the key's default.
+    plotType = withinOrDefault(plotType, 1);
+    basicPlotStyle = withinOrDefault(basicPlotStyle, 1);
+    palette = withinOrDefault(palette, 2);
+    if (!PointsPlot::namesColormap(colormap))
+        colormap = QStringLiteral("grey");
     return true;
 }
 

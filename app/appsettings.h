@@ -4,7 +4,8 @@
 
 /// The folder of the log file, the database and the recordings for the setting
 /// LoggingDirectory: that directory, or the writable application data location when it is
-/// empty or blank (a value of the wrong type reads as empty).
+/// empty or blank (a value of the wrong type reads as empty). A relative directory lies in the
+/// application data location; one that would lead out of it gives the location itself.
 QString dataFolderFor(const QString& loggingDirectory);
 
 /// The program's persistent settings: one JSON object in a file of the application data
@@ -21,7 +22,8 @@ public:
     AppSettings& operator=(const AppSettings&) = delete;
 
     /// Reads the file into the fields (creating it with the current values when it is
-    /// missing). False when the file could not be opened. A file that cannot be opened or
+    /// missing); an enumerated key out of its range (PlotType, BasicPlotStyle, Palette, a
+    /// Colormap that names no map) takes its default. False when the file could not be opened. A file that cannot be opened or
     /// does not hold a JSON object is set aside as "<fileName>.bad" with a warning that is
     /// repeated in the log file once it opens; the fields keep their values. When it cannot
     /// be set aside, save() leaves it alone until a later load() reads it.

@@ -35,10 +35,11 @@ public:
             == QMessageBox::Yes;
     }
 
-    bool question(QWidget* parent, const QString& title, const QString& text) override
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  Default enter) override
     {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes)
+                                     enter == Default::Yes ? QMessageBox::Yes : QMessageBox::No)
             == QMessageBox::Yes;
     }
 

@@ -26,8 +26,12 @@ public:
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
     /// A warning box with Yes and No and no default button; true only for Yes.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
-    /// A question box with Yes (the default button) and No; true only for Yes.
-    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    /// The button of a question that Enter presses.
+    enum class Default { Yes, No };
+    /// A question box with Yes and No, `enter` the default button; Escape answers No. True
+    /// only for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          Default enter = Default::Yes) = 0;
     /// A modal information box with an empty title and an Ok button that closes itself after
     /// `milliseconds` unless the user closed it first.
     virtual void notice(QWidget* parent, const QString& text, int milliseconds) = 0;

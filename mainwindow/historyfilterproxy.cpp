@@ -47,7 +47,7 @@ void HistoryFilterProxy::setSourceModel(QAbstractItemModel* source)
 
 void HistoryFilterProxy::setSearch(const QString& text, int keyColumn)
 {
-    pattern = QRegExp(text, Qt::CaseInsensitive, QRegExp::Wildcard);
+    pattern = WildcardSearch(text);
     column = keyColumn;
     // The rows are filtered and sorted anew as one change of the layout: the base class's
     // filter update removes and inserts each run of rows on its own, at a cost of every row
@@ -62,10 +62,9 @@ bool HistoryFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sour
     const QAbstractItemModel* source = sourceModel();
     const auto matches = [&](int c) {
         if (const QString* text = cachedText(sourceRow, c, sourceParent))
-            return pattern.indexIn(*text) != -1;
-        return pattern.indexIn(
-                   source->index(sourceRow, c, sourceParent).data(filterRole()).toString())
-            != -1;
+            return pattern.matches(*text);
+        return pattern.matches(
+            source->index(sourceRow, c, sourceParent).data(filterRole()).toString());
     };
     const int count = source->columnCount(sourceParent);
     if (column < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRegExp>
+#include "mainwindow/wildcardsearch.h"
+
 #include <QSortFilterProxyModel>
 #include <QString>
 
@@ -44,7 +45,7 @@ private:
     bool ranksHold(int c) const;
     void textsChanged();
 
-    QRegExp pattern;
+    WildcardSearch pattern;
     int column = -1;
     /// Row after row of the source, `columns` display texts each.
     std::vector<QString> texts;

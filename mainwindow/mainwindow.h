@@ -136,9 +136,9 @@ private:
     void stopAndReprocess(bool askForFile);
     /// The "Recording Error" box with its three choices after a failed start.
     void showRecordingError();
-    /// Asks "Discard recording?" before `action` (a phrase such as "Opening a file") drops a
-    /// recording that has not been saved; true when there is none or the examiner agrees, and
-    /// the recording then counts as dropped. No changes nothing.
+    /// Asks "Discard recording?" (No the default) before `action` (a phrase such as "Opening
+    /// a file") drops a recording that has not been saved; true when there is none or the
+    /// examiner agrees, and the recording then counts as dropped. No changes nothing.
     bool mayDiscardRecording(const QString& action);
     /// The quality bar and indicator for the manager's quality value (lower is better).
     void showSignalQuality(double quality);
@@ -151,7 +151,8 @@ private:
     int batchExponent = 9;
 
 protected:
-    /// Closing drops an unsaved recording: the examiner is asked first.
+    /// Closing drops an unsaved recording: the examiner is asked first. Once the window
+    /// closes, every other window of the program closes with it, so that the program ends.
     void closeEvent(QCloseEvent* event) override;
 
     // --- results

@@ -9,6 +9,7 @@
 #include "probe/pelorianmanager.h"
 #include "signal/gestationalage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -57,10 +58,12 @@ bool MainWindow::mayDiscardRecording(const QString& action)
 {
     if (recordingSaved)
         return true;
+    // No is the default: a stray Enter must not drop the examiner's recording.
     if (!prompter->question(this, QStringLiteral("Discard recording?"),
                             QStringLiteral("The recording has not been saved. %1 discards it.\n"
                                            "Discard the recording?")
-                                .arg(action)))
+                                .arg(action),
+                            Prompter::Default::No))
         return false;
     recordingSaved = true;
     return true;
@@ -68,10 +71,16 @@ bool MainWindow::mayDiscardRecording(const QString& action)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mayDiscardRecording(QStringLiteral("Closing the window")))
-        event->accept();
-    else
+    if (!mayDiscardRecording(QStringLiteral("Closing the window"))) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The probe's tool windows (serial settings, frequency calibration) have no parent: one
+    // left open would keep the program running once this window has gone.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
 }
 
 void MainWindow::on_btnPlay_clicked()

@@ -18,6 +18,21 @@ QwtLinearColorMap* newPrintColormap()
     return new QwtLinearColorMap(Qt::white, Qt::black, QwtColorMap::RGB);
 }
 
+// The words a colour-map name is searched for, in this order, with their palette groups.
+const std::pair<const char*, int> kColormapGroups[] = {
+    {"pink", PlotPalette::kPink},     {"magma", PlotPalette::kMagma},   {"viridis", PlotPalette::kViridis},
+    {"hot", PlotPalette::kHot},       {"parula", PlotPalette::kParula}, {"inferno", PlotPalette::kInferno},
+    {"grey", PlotPalette::kGrey},
+};
+
+const std::pair<const char*, int>* namedGroup(const QString& name)
+{
+    for (const auto& group : kColormapGroups)
+        if (name.contains(QLatin1String(group.first), Qt::CaseSensitive))
+            return &group;
+    return nullptr;
+}
+
 } // namespace
 
 double PointsPlot::sanitizeColorRange(double range)
@@ -126,15 +141,13 @@ void PointsPlot::updateChannelCurve(BatchedSpectroCurve* curve, QVector<QwtPoint
 
 int PointsPlot::colormapGroup(const QString& name)
 {
-    const std::pair<const char*, int> groups[] = {
-        {"pink", PlotPalette::kPink},     {"magma", PlotPalette::kMagma},   {"viridis", PlotPalette::kViridis},
-        {"hot", PlotPalette::kHot},       {"parula", PlotPalette::kParula}, {"inferno", PlotPalette::kInferno},
-        {"grey", PlotPalette::kGrey},
-    };
-    for (const auto& [word, start] : groups)
-        if (name.contains(QLatin1String(word), Qt::CaseSensitive))
-            return start;
-    return PlotPalette::kGrey;
+    const auto* group = namedGroup(name);
+    return group ? group->second : PlotPalette::kGrey;
+}
+
+bool PointsPlot::namesColormap(const QString& name)
+{
+    return namedGroup(name) != nullptr;
 }
 
 void PointsPlot::applyColormap(QwtLinearColorMap* map) const

@@ -49,6 +49,8 @@ public:
     double colourValue(double power) const;
     /// First palette index of the colour group the name selects (grey for unknown names).
     static int colormapGroup(const QString& name);
+    /// Whether the name selects a colour group by a word of its own, not as an unknown name.
+    static bool namesColormap(const QString& name);
 
     const std::vector<doubleMap>& columns(PointsPlotChannel channel) const;
     const std::vector<double>& timeAxis(PointsPlotChannel channel) const;

@@ -4,6 +4,8 @@
 // keystroke's. BM_HistorySearchKeystrokeInWindow types into the window's own search field
 // with the history panel shown; BM_HistorySearchKeystrokePlainProxy is the proxy's own
 // wildcard filter, which reads every cell through data() per keystroke, for comparison.
+// BM_HistorySearchPattern types whole patterns into "Any" at once: stars, in any number, and
+// the texts a regular expression reads as operators each cost one keystroke's budget too.
 
 #include "bench/mainwindow/budget.h"
 #include "database/peloriandatabase.h"
@@ -175,6 +177,43 @@ void BM_HistorySearchKeystrokePlainProxy(benchmark::State& state)
 BENCHMARK(BM_HistorySearchKeystrokePlainProxy)
     ->Arg(0)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+const QStringList kPatterns = {
+    QStringLiteral("a"),           QStringLiteral("*q"), QStringLiteral("*****q"),
+    QStringLiteral("**********q"), QStringLiteral("["),  QStringLiteral("\\"),
+    QString(63, QLatin1Char('a')) + QLatin1Char('q'),
+    QStringLiteral("?*?*?*?*?*?*?*?*q"), QStringLiteral("s*u*r*n*a*m*e*1*2"),
+    QStringLiteral("[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*[a-z]*q"),
+};
+
+// Argument: the index in kPatterns. Each pattern is typed into an empty search, over every
+// column ("Any"), hidden ones included.
+void BM_HistorySearchPattern(benchmark::State& state)
+{
+    const QString pattern = kPatterns.at(int(state.range(0)));
+    ResultHistoryModel model(history().db.get());
+    model.refresh();
+    HistoryFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
+    budget::Stopwatch keystroke;
+    for (auto _ : state) {
+        state.PauseTiming();
+        applyHistorySearch(proxy, 0, QString());
+        state.ResumeTiming();
+        keystroke.start();
+        applyHistorySearch(proxy, 0, pattern);
+        benchmark::DoNotOptimize(proxy.rowCount());
+        keystroke.stop();
+    }
+    state.SetLabel(pattern.left(12).toStdString());
+    state.counters["rows"] = proxy.rowCount();
+    budget::report(state, "worst_ms", keystroke.worstMs(), 100.0);
+}
+BENCHMARK(BM_HistorySearchPattern)
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

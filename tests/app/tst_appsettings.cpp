@@ -111,8 +111,9 @@ private slots:
         QTest::newRow("number_for_true_flag") << QByteArray("{\"CloudEnabled\": 1, \"Mute\": 1}")
                                               << QJsonObject{{"CloudEnabled", false}};
         QTest::newRow("institution_null") << QByteArray("{\"Institution\": null}") << QJsonObject{};
+        // A Colormap of the wrong type is empty, which names no map: it takes its default.
         QTest::newRow("printer_as_number") << QByteArray("{\"Printer\": 5, \"Colormap\": 3}")
-                                           << QJsonObject{{"Colormap", ""}};
+                                           << QJsonObject{};
         QTest::newRow("extra_keys_dropped") << QByteArray("{\"Extra\": 1, \"Palette\": 2, \"FirstRun\": false}")
                                             << QJsonObject{{"Palette", 2}, {"FirstRun", false}};
         QTest::newRow("every_text_field")
@@ -140,6 +141,78 @@ private slots:
             expected.insert(it.key(), it.value());
         QCOMPARE(savedObject(m_path), expected);
         QVERIFY(!QFile::exists(m_path + QStringLiteral(".bad")));
+    }
+
+    // Every enumerated key over its range and just beyond: a value that names nothing takes
+    // the key's default, as it is read and as it is saved again.
+    void enumeratedKeysOutOfRangeTakeTheirDefault_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QJsonValue>("read");
+        const std::pair<const char*, int> lasts[] = {{"PlotType", 1}, {"BasicPlotStyle", 1}, {"Palette", 2}};
+        for (const auto& [key, last] : lasts) {
+            for (int value = -1; value <= last + 1; ++value)
+                QTest::addRow("%s_%d", key, value)
+                    << QString(key) << QJsonValue(value) << QJsonValue(value > last || value < 0 ? 0 : value);
+            QTest::addRow("%s_largest", key) << QString(key) << QJsonValue(2147483647) << QJsonValue(0);
+            QTest::addRow("%s_smallest", key) << QString(key) << QJsonValue(-2147483647 - 1) << QJsonValue(0);
+        }
+        QTest::newRow("PlotType_7") << "PlotType" << QJsonValue(7) << QJsonValue(0);
+        QTest::newRow("BasicPlotStyle_-3") << "BasicPlotStyle" << QJsonValue(-3) << QJsonValue(0);
+        for (const char* name : {"pink", "magma", "viridis", "hot", "parula", "inferno", "grey", "hotpink",
+                                 "whitehot"})
+            QTest::addRow("Colormap_%s", name) << "Colormap" << QJsonValue(name) << QJsonValue(name);
+        for (const char* name : {"jet", "", "Grey", "gray", " "})
+            QTest::addRow("Colormap_unknown_%s", name) << "Colormap" << QJsonValue(name) << QJsonValue("grey");
+        QTest::newRow("Colormap_null") << "Colormap" << QJsonValue(QJsonValue::Null) << QJsonValue("grey");
+    }
+    void enumeratedKeysOutOfRangeTakeTheirDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, stored);
+        QFETCH(QJsonValue, read);
+        writeSettingsFile(QJsonDocument(QJsonObject{{key, stored}}).toJson());
+        {
+            AppSettings settings(QStringLiteral("settings.json"));
+            const QJsonValue field = key == "PlotType" ? QJsonValue(settings.plotType)
+                : key == "BasicPlotStyle"              ? QJsonValue(settings.basicPlotStyle)
+                : key == "Palette"                     ? QJsonValue(settings.palette)
+                                                       : QJsonValue(settings.colormap);
+            QCOMPARE(field, read);
+        }
+        QCOMPARE(savedObject(m_path).value(key), read);
+    }
+
+    // A relative logging directory lies inside the application data folder, never beside it
+    // or above it; an absolute one is taken as it is.
+    void dataFolderForTheLoggingDirectory_data()
+    {
+        QTest::addColumn<QString>("loggingDirectory");
+        QTest::addColumn<QString>("underAppData"); // null: not under it
+        QTest::addColumn<QString>("absolute");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("blank") << "   " << "" << "";
+        QTest::newRow("relative") << "relative_dir" << "/relative_dir" << "";
+        QTest::newRow("relative_with_slash") << "relative_dir/" << "/relative_dir" << "";
+        QTest::newRow("dot_relative") << "./a/./b" << "/a/b" << "";
+        QTest::newRow("climbs_back_in") << "a/../b" << "/b" << "";
+        QTest::newRow("dot") << "." << "" << "";
+        QTest::newRow("dot_dot") << ".." << "" << "";
+        QTest::newRow("climbs_out") << "../x" << "" << "";
+        QTest::newRow("climbs_out_deeper") << "a/../../x" << "" << "";
+        QTest::newRow("climbs_out_and_in") << "../Pelorian_v1/x" << "/x" << "";
+        QTest::newRow("sibling_with_same_start") << "../Pelorian_v1x" << "" << "";
+        QTest::newRow("leading_blank") << " x" << "/ x" << "";
+        QTest::newRow("absolute") << "/srv/log" << QString() << "/srv/log";
+        QTest::newRow("absolute_with_dots") << "/srv/../log" << QString() << "/srv/../log";
+    }
+    void dataFolderForTheLoggingDirectory()
+    {
+        QFETCH(QString, loggingDirectory);
+        QFETCH(QString, underAppData);
+        QFETCH(QString, absolute);
+        QCOMPARE(dataFolderFor(loggingDirectory), underAppData.isNull() ? absolute : m_appData + underAppData);
     }
 
     void damagedFileIsKept_data()

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Prompter::Default)
+
 class TestPrompter : public QObject
 {
     Q_OBJECT
@@ -102,6 +104,45 @@ private slots:
                                                        {"User Manual", "Shortcuts", "Ok"}, false,
                                                        defaultButton);
         QCOMPARE(answer, defaultButton);
+    }
+
+    // A question's Enter gives the default answer asked for; Escape always answers No.
+    void questionKeysGiveTheDefaultOrNo_data()
+    {
+        QTest::addColumn<Prompter::Default>("enter");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("enter_default_no") << Prompter::Default::No << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad_enter_default_no") << Prompter::Default::No << int(Qt::Key_Enter) << false;
+        QTest::newRow("escape_default_no") << Prompter::Default::No << int(Qt::Key_Escape) << false;
+        QTest::newRow("enter_default_yes") << Prompter::Default::Yes << int(Qt::Key_Return) << true;
+        QTest::newRow("escape_default_yes") << Prompter::Default::Yes << int(Qt::Key_Escape) << false;
+    }
+    void questionKeysGiveTheDefaultOrNo()
+    {
+        QFETCH(Prompter::Default, enter);
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        bool shown = false;
+        QTimer::singleShot(20, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = true;
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        });
+        // Should the key be lost, the box is closed later by Yes, and the time shows it; the
+        // guard cancels that timer once the question returned.
+        QObject guard;
+        QTimer::singleShot(3000, &guard, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(Prompter::standard().question(nullptr, "Discard recording?", "Discard?", enter), yes);
+        QVERIFY(shown);
+        QVERIFY(clock.elapsed() < 2500);
+        QTest::qWait(50);
     }
 
     // A withdrawal closes only the open boxes of that parent whose text it names.

@@ -2,6 +2,8 @@
 
 #include "app/singleinstance.h"
 #include "app/programstart.h"
+#include "plots/pointsplot.h"
+#include "plots/waveplot.h"
 #include "probe/pelorianmanager.h"
 #include "resources/pelorianresources.h"
 #include "tests/support/databasetestsupport.h"
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -311,6 +314,103 @@ private slots:
                          && !message.contains("database not open", Qt::CaseInsensitive),
                      qPrintable(message));
         }
+    }
+
+    // A relative logging directory is taken inside the data folder, where an empty one points:
+    // the patients stored there are found whatever folder the program was started from.
+    void relativeLoggingDirectoryLiesInTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("loggingDirectory");
+        QTest::addColumn<QString>("inDataFolder"); // the folder the database is found in
+        QTest::newRow("relative") << "relative_dir" << "relative_dir";
+        QTest::newRow("dot_relative") << "./relative_dir/" << "relative_dir";
+        QTest::newRow("nested") << "clinic/a/../b" << "clinic/b";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("climbs_out") << "../x" << "";
+        QTest::newRow("climbs_out_deeper") << "a/../../x" << "";
+        QTest::newRow("sibling_with_same_start") << "../" + QFileInfo(QStandardPaths::writableLocation(
+                                                                    QStandardPaths::AppDataLocation))
+                                                                    .fileName()
+                                                           + "x"
+                                                    << "";
+    }
+
+    void relativeLoggingDirectoryLiesInTheDataFolder()
+    {
+        QFETCH(QString, loggingDirectory);
+        QFETCH(QString, inDataFolder);
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString folder = inDataFolder.isEmpty() ? dataFolder : dataFolder + "/" + inDataFolder;
+        const QString databaseFile = folder + "/pelorian.sqlite3";
+        QFile::remove(databaseFile);
+        const QString folderName = "Kept in " + QString(QTest::currentDataTag());
+        {
+            // A patient stored through a window that names the folder in full.
+            auto window = makeWindow({{"LoggingDirectory", folder}});
+            QSqlQuery insert(QSqlDatabase::database());
+            QVERIFY(insert.prepare("INSERT INTO patient (folder, name, surname) VALUES (?, 'A', 'B')"));
+            insert.addBindValue(folderName);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+        const QString started = QDir::currentPath();
+        auto window = makeWindow({{"LoggingDirectory", loggingDirectory}});
+        QCOMPARE(window->loggingDirectory(), folder);
+        QCOMPARE(QSqlDatabase::database().databaseName(), databaseFile);
+        QSqlQuery query("SELECT folder FROM patient", QSqlDatabase::database());
+        QStringList folders;
+        while (query.next())
+            folders << query.value(0).toString();
+        QCOMPARE(folders, QStringList{folderName});
+        QVERIFY(!QFile::exists(QDir(started).filePath("relative_dir")));
+        QVERIFY(!QFile::exists(QDir(started).filePath("clinic")));
+        // The setting is the examiner's: it is kept as the file had it.
+        window.reset();
+        QCOMPARE(savedSettings().value("LoggingDirectory").toString(), loggingDirectory);
+    }
+
+    // A plot type or basic style that names no view shows the default one instead of a blank
+    // live display, and the settings file gets the value shown.
+    void unknownPlotSettingsShowTheDefaultPlot_data()
+    {
+        QTest::addColumn<int>("plotType");
+        QTest::addColumn<int>("basicPlotStyle");
+        QTest::addColumn<int>("shownType");
+        QTest::addColumn<int>("shownStyle");
+        QTest::newRow("expert") << 0 << 1 << 0 << 1;
+        QTest::newRow("basic_line") << 1 << 1 << 1 << 1;
+        QTest::newRow("basic_solid") << 1 << 0 << 1 << 0;
+        QTest::newRow("type_7_style_minus_3") << 7 << -3 << 0 << 0;
+        QTest::newRow("type_2_nomogram_mode") << 2 << 0 << 0 << 0;
+        QTest::newRow("type_minus_1") << -1 << 1 << 0 << 1;
+        QTest::newRow("basic_style_2") << 1 << 2 << 1 << 0;
+        QTest::newRow("basic_style_minus_3") << 1 << -3 << 1 << 0;
+    }
+
+    void unknownPlotSettingsShowTheDefaultPlot()
+    {
+        QFETCH(int, plotType);
+        QFETCH(int, basicPlotStyle);
+        QFETCH(int, shownType);
+        QFETCH(int, shownStyle);
+        auto window = makeWindow({{"PlotType", plotType}, {"BasicPlotStyle", basicPlotStyle}});
+        auto* points = window->findChild<PointsPlot*>();
+        auto* wave = window->findChild<WavePlot*>();
+        QCOMPARE(!points->isHidden(), shownType == 0);
+        QCOMPARE(!wave->isHidden(), shownType == 1);
+        QCOMPARE(wave->plotStyle(), shownStyle);
+        QCOMPARE(child<QAbstractButton>(*window, "btnViewmode")->isChecked(), shownType == 0);
+        QCOMPARE(child<QAbstractButton>(*window, "btnExpert")->isChecked(), shownType == 0);
+        QCOMPARE(child<QAbstractButton>(*window, "btnSolid")->isChecked(), shownType == 1 && shownStyle == 0);
+        QCOMPARE(child<QAbstractButton>(*window, "btnLine")->isChecked(), shownType == 1 && shownStyle == 1);
+        // While recording the live display stays the one shown.
+        emitSignal(*window, "startedRecording");
+        QCOMPARE(!points->isHidden(), shownType == 0);
+        QCOMPARE(!wave->isHidden(), shownType == 1);
+        emitSignal(*window, "stopped");
+        window.reset();
+        QCOMPARE(savedSettings().value("PlotType").toInt(), shownType);
+        QCOMPARE(savedSettings().value("BasicPlotStyle").toInt(), shownStyle);
     }
 
     // --- state machine

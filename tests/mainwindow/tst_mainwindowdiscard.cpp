@@ -4,12 +4,18 @@
 #include "mainwindow/mainwindow.h"
 
 #include "plots/waveplot.h"
+#include "probe/freqcalibdialog.h"
+#include "probe/modeselectdialog.h"
 #include "probe/pelorianmanager.h"
+#include "probe/probecomms.h"
+#include "probe/probelink.h"
+#include "probe/settingsdialog.h"
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/recordingwindow.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -43,6 +49,15 @@ struct RecordingView {
 };
 
 const QString kQuestionTitle = QStringLiteral("Discard recording?");
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            names << window->metaObject()->className();
+    return names;
+}
 
 } // namespace
 
@@ -151,6 +166,7 @@ private slots:
         QCOMPARE(fixture->prompter.calls.size(), 1);
         QCOMPARE(fixture->prompter.calls[0].kind, ScriptedPrompter::Kind::Question);
         QCOMPARE(fixture->prompter.calls[0].title, kQuestionTitle);
+        QCOMPARE(fixture->prompter.calls[0].defaultAnswer, Prompter::Default::No);
         QVERIFY2(fixture->prompter.calls[0].text.startsWith("The recording has not been saved. "),
                  qPrintable(fixture->prompter.calls[0].text));
         QVERIFY(fixture->window->isVisible());
@@ -197,6 +213,9 @@ private slots:
         fixture->press("btnRecord");
         QCOMPARE(fixture->prompter.asked().size(), 2);
         QVERIFY(fixture->prompter.asked()[1].startsWith("Overwrite recording?|"));
+        // RECORD was pressed to start anew: Enter overwrites, unlike the discard question.
+        QCOMPARE(fixture->prompter.calls[0].defaultAnswer, Prompter::Default::No);
+        QCOMPARE(fixture->prompter.calls[1].defaultAnswer, Prompter::Default::Yes);
         QVERIFY(!fixture->manager()->isRecording());
     }
 
@@ -215,6 +234,88 @@ private slots:
         fixture->window->close();
         QVERIFY(!fixture->window->isVisible());
         QCOMPARE(fixture->prompter.kinds().count(ScriptedPrompter::Kind::Question), 0);
+    }
+
+    // The question as the examiner meets it, in a real box: Enter and Escape keep the recording.
+    void keysOnTheRealBoxKeepTheRecording_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+    }
+    void keysOnTheRealBoxKeepTheRecording()
+    {
+        QFETCH(int, key);
+        QVERIFY(fixture->choosePatient("DC 5"));
+        QVERIFY(fixture->record(1.0));
+        fixture->press("btnGotoBest");
+        const RecordingView before = view();
+        fixture->window->setPrompter(Prompter::standard());
+        QString asked;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->windowTitle();
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        });
+        // Should the key be lost, Yes is pressed later, and the window shows it.
+        QObject guard;
+        QTimer::singleShot(3000, &guard, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        fixture->window->close();
+        fixture->window->setPrompter(fixture->prompter);
+        QCOMPARE(asked, kQuestionTitle);
+        QVERIFY(fixture->window->isVisible());
+        QVERIFY(view() == before);
+    }
+
+    // Exit ends the program whatever tool windows of the probe are open, after the one
+    // question; No keeps the window and the tool windows as they were.
+    void exitEndsTheProgramWithToolWindowsOpen_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void exitEndsTheProgramWithToolWindowsOpen()
+    {
+        QFETCH(bool, discard);
+        QVERIFY(fixture->choosePatient("DC 6"));
+        QVERIFY(fixture->record(1.0));
+        Probe* probe = fixture->manager()->probe();
+        ProbeComms* comms = fixture->manager()->probeController();
+        probe->probelink()->settingsDialog()->showSettings();
+        comms->freqCalibDialog()->show();
+        probe->modeSelectDialog()->show();
+        QTest::qWait(50);
+        const QStringList open = visibleWindows();
+        for (const char* tool : {"SettingsDialog", "FreqCalibDialog", "ModeSelectDialog", "MainWindow"})
+            QVERIFY2(open.contains(tool), qPrintable(open.join(' ')));
+        fixture->prompter.calls.clear();
+        fixture->prompter.answers = {discard};
+
+        if (!discard) {
+            fixture->widget<QAction>("actionExit")->trigger();
+            QCOMPARE(fixture->prompter.calls.size(), 1);
+            QCOMPARE(visibleWindows(), open);
+            return;
+        }
+        // The program's own loop: it ends by itself once no window is left, or here, later.
+        bool endedByItself = true;
+        QTimer::singleShot(0, [this] { fixture->widget<QAction>("actionExit")->trigger(); });
+        QObject guard;
+        QTimer::singleShot(5000, &guard, [&] {
+            endedByItself = false;
+            QCoreApplication::quit();
+        });
+        QApplication::exec();
+        QVERIFY2(endedByItself, qPrintable(visibleWindows().join(' ')));
+        QCOMPARE(visibleWindows(), QStringList());
+        QCOMPARE(fixture->prompter.calls.size(), 1);
+        QCOMPARE(fixture->prompter.calls[0].title, kQuestionTitle);
     }
 
     void newPatientKeepsAnUnsavedRecording()

@@ -73,9 +73,12 @@ bool ScriptedPrompter::confirm(QWidget* parent, const QString& title, const QStr
     return nextAnswer();
 }
 
-bool ScriptedPrompter::question(QWidget* parent, const QString& title, const QString& text)
+bool ScriptedPrompter::question(QWidget* parent, const QString& title, const QString& text,
+                                Default enter)
 {
-    record(Kind::Question, parent, title, text);
+    calls << Call{Kind::Question, title, text, parent != nullptr, 0, {}, -1, enter};
+    if (whileOpen)
+        whileOpen(calls.last());
     return nextAnswer();
 }
 

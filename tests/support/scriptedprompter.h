@@ -34,6 +34,7 @@ public:
         int milliseconds = 0;  ///< how long a notice stays
         QStringList buttons;   ///< the buttons of a choice, in order
         int defaultButton = -1; ///< the button of a choice that Enter presses; -1 none set
+        Prompter::Default defaultAnswer = Prompter::Default::Yes; ///< what Enter answers a question
     };
 
     /// Yes (true) or No for confirm and question, in order; `yesOtherwise` once they run out.
@@ -64,7 +65,8 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
-    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  Default enter = Default::Yes) override;
     void notice(QWidget* parent, const QString& text, int milliseconds) override;
     void withdraw(QWidget* parent, const QString& textStart) override;
     std::optional<QString> password(QWidget* parent, const QString& title,
