@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -396,6 +397,66 @@ private slots:
         QCOMPARE(resultRows().size(), 1);
         QCOMPARE(resultRows()[0].filename, first);
         QCOMPARE(dbtest::fileBytes(audio.filePath(first)), firstBytes);
+    }
+
+    // A folder text that an older database or import holds, whatever it is, names a
+    // recording directly in the recordings folder, which the history opens.
+    void oddFolderTextsSaveInTheRecordingsFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("colon_first") << ":evil"
+                                     << "evil_";
+        QTest::newRow("parent_folders") << "../../up"
+                                        << "up_";
+        QTest::newRow("drive_and_backslash") << "C:\\drive"
+                                             << "Cdrive_";
+    }
+
+    void oddFolderTextsSaveInTheRecordingsFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, prefix);
+        const QStringList workingFolder = QDir::current().entryList(QDir::AllEntries
+                                                                    | QDir::Hidden);
+        QSqlQuery seed(QSqlDatabase::database());
+        seed.prepare("INSERT INTO patient (id, folder, name, surname) VALUES (7, ?, 'Ann', 'Odd')");
+        seed.addBindValue(folder);
+        QVERIFY(seed.exec());
+        seed.prepare("INSERT INTO session (id, patient_id, date) VALUES (7, 7, ?)");
+        seed.addBindValue(QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(seed.exec());
+        QVERIFY(seed.exec("INSERT INTO result (id, session_id, filename, resistance_index) "
+                          "VALUES (7, 7, 'earlier.wav', 0.5)"));
+        QVERIFY(fixture->call("refreshTableView"));
+        auto* table = fixture->widget<QTableView>("tableView");
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(0, 3))));
+        fixture->prompter.answers = {true};
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+
+        const QList<Row> rows = resultRows();
+        QCOMPARE(rows.size(), 2);
+        const QString name = rows[1].filename;
+        QVERIFY2(name.startsWith(prefix + QDate::currentDate().toString("yyyyMMdd")),
+                 qPrintable(name));
+        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{name});
+        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + name);
+        QCOMPARE(wav.channels, 2);
+        QCOMPARE(int(wav.samples[0].size()), 500 * 256);
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), workingFolder);
+        // The history opens it: the label shows the file it opened.
+        fixture->widget<QLabel>("lblFileName")->clear();
+        int row = 0;
+        while (row < table->model()->rowCount() && table->model()->index(row, 6).data() != name)
+            ++row;
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(row, 3))));
+        QTRY_COMPARE(fixture->widget<QLabel>("lblFileName")->text(),
+                     QDir(WindowFixture::audioFilesDir()).absolutePath() + "/" + name);
     }
 
     void printsTheSavedResultToPdf()
