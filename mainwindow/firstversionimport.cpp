@@ -173,7 +173,7 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
     const unsigned kept = manager->savableBatches();
     const QString pending = pendingRecordingPath(target);
     if (target.isEmpty()
-        || !manager->saveRecording(pending.toStdString(), kept - measured, measured, imported))
+        || !manager->saveRecording(target.toStdString(), kept - measured, measured, imported, true))
         return QStringLiteral("Failed to save audio file: ") + path;
 
     // The rows go in one transaction, so that a refusal leaves no patient without a session

@@ -107,8 +107,8 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
     const SaveUndo before{currentFile, lastFile, manager->isSwapped(),
                           ui->recordedScrollBar->value()};
     if (path.isEmpty()
-        || !manager->saveRecording(pending.toStdString(), unsigned(before.offset),
-                                   wavePlot->getNumSamplesDisplayed(), patient)) {
+        || !manager->saveRecording(path.toStdString(), unsigned(before.offset),
+                                   wavePlot->getNumSamplesDisplayed(), patient, true)) {
         reportSaveFailure();
         return;
     }

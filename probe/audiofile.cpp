@@ -114,11 +114,9 @@ int AudioFile::getSampleRate() const
 }
 
 bool AudioFile::writeWav(const std::string& path,
-                         const std::vector<std::vector<int16_t>>& channelData,
-                         int sampleRate,
-                         const std::string& album,
-                         const std::string& artist,
-                         const std::string& date)
+                         const std::vector<std::vector<int16_t>>& channelData, int sampleRate,
+                         const std::string& album, const std::string& artist,
+                         const std::string& date, bool pending)
 {
     if (channelData.size() != 2 || channelData[0].size() != channelData[1].size()
         || sampleRate <= 0) {
@@ -130,7 +128,8 @@ bool AudioFile::writeWav(const std::string& path,
     }
     // Written beside the target and renamed over it once complete, so a failed write never
     // destroys a recording already stored under that name.
-    const std::string partial = path + kPartialSuffix;
+    const std::string destination = pending ? pendingPath(path) : path;
+    const std::string partial = destination + kPartialSuffix;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
@@ -168,7 +167,7 @@ bool AudioFile::writeWav(const std::string& path,
         failure = sf_error_number(closed);
     std::error_code renamed;
     if (failure.empty()) {
-        std::filesystem::rename(partial, path, renamed);
+        std::filesystem::rename(partial, destination, renamed);
         if (renamed)
             failure = renamed.message();
     }

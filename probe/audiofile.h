@@ -40,12 +40,10 @@ public:
     /// Writes a recording, replacing a file of that name only once the new one is complete;
     /// answers false, leaving no partial file and any earlier file as it was, when the file
     /// cannot be created, the two channels differ in length, or not every sample reached the disk.
-    static bool writeWav(const std::string& path,
-                         const std::vector<std::vector<int16_t>>& channels,
-                         int sampleRate,
-                         const std::string& album,
-                         const std::string& artist,
-                         const std::string& date);
+    /// `pending`: the complete file is left at pendingPath(path) for completePendingWrite.
+    static bool writeWav(const std::string& path, const std::vector<std::vector<int16_t>>& channels,
+                         int sampleRate, const std::string& album, const std::string& artist,
+                         const std::string& date, bool pending = false);
 
     /// Where a recording is written until the row that names it is committed: `path` with
     /// ".part" added. A file there is always complete (writeWav renames onto it).

@@ -74,9 +74,15 @@ void TestAudioFile::writeThenReadIsBitExact_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("artist");
     QTest::addColumn<QString>("date");
-    QTest::newRow("usb_500_batches") << 32000 << 500 * 256 << "Ama Mensah" << "03/11/1994";
-    QTest::newRow("bluetooth_no_birth_date") << 16000 << 500 * 128 << "Zoë Nkosi" << "";
-    QTest::newRow("empty_section") << 32000 << 0 << " " << "";
+    QTest::addColumn<bool>("pending"); // kept under its pending name, then completed
+    QTest::newRow("usb_500_batches") << 32000 << 500 * 256 << "Ama Mensah"
+                                     << "03/11/1994" << false;
+    QTest::newRow("bluetooth_no_birth_date") << 16000 << 500 * 128 << "Zoë Nkosi"
+                                             << "" << false;
+    QTest::newRow("empty_section") << 32000 << 0 << " "
+                                   << "" << false;
+    QTest::newRow("usb_pending_then_completed") << 32000 << 500 * 256 << "Ama Mensah"
+                                                << "" << true;
 }
 
 void TestAudioFile::writeThenReadIsBitExact()
@@ -85,10 +91,20 @@ void TestAudioFile::writeThenReadIsBitExact()
     QFETCH(int, frames);
     QFETCH(QString, artist);
     QFETCH(QString, date);
+    QFETCH(bool, pending);
     const std::string path = dir.filePath("section.wav").toStdString();
+    std::remove(path.c_str());
     const auto channels = ramp(frames);
     QVERIFY(AudioFile::writeWav(path, channels, rate, "P0042", artist.toStdString(),
-                                date.toStdString()));
+                                date.toStdString(), pending));
+    const QString pendingFile = QString::fromStdString(AudioFile::pendingPath(path));
+    if (pending) {
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+        QVERIFY(QFile::exists(pendingFile));
+        QVERIFY(AudioFile::completePendingWrite(path));
+    }
+    QVERIFY(!QFile::exists(pendingFile));
+    QVERIFY(!QFile::exists(pendingFile + ".part"));
 
     SF_INFO info{};
     SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
