@@ -5,6 +5,7 @@
 #include "forms/mainwindowform.h"
 #include "mainwindow/firstversionmetadata.h"
 #include "platform/privatefiles/privatefiles.h"
+#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "records/recordingfilename.h"
 #include "signal/gestationalage.h"
@@ -17,6 +18,7 @@
 #include <QSqlError>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -24,7 +26,7 @@ const char* const kImportTitle = "Pelorian v1.0 file import";
 
 } // namespace
 
-bool MainWindow::parseMetadata(QString filePath)
+bool MainWindow::parseMetadata(QString filePath, PatientDetails& read)
 {
     if (filePath.isEmpty())
         return false;
@@ -48,9 +50,8 @@ bool MainWindow::parseMetadata(QString filePath)
         return false;
     }
     // A new record: nothing of the previous patient (ID and HPRN numbers, flags) is carried over.
-    patient = PatientDetails();
-    applyFirstVersionInfo(info, patient);
-    updatePatientPanel();
+    read = PatientDetails();
+    applyFirstVersionInfo(info, read);
     return true;
 }
 
@@ -88,6 +89,8 @@ void MainWindow::on_actionAddToDatabase_triggered()
         qInfo().noquote() << line;
     };
     int imported = 0;
+    // Only a patient whose rows went in may become the current one; a refused file's never.
+    std::optional<PatientDetails> lastStored;
     for (int i = 0; i < files.size(); ++i) {
         progress.setValue(i);
         if (progress.wasCanceled())
@@ -102,11 +105,14 @@ void MainWindow::on_actionAddToDatabase_triggered()
             report(QStringLiteral("Input file doesnt exist: ") + path);
             continue;
         }
-        const QString failure = importFirstVersionFile(files.at(i));
-        if (failure.isEmpty())
+        PatientDetails read;
+        const QString failure = importFirstVersionFile(files.at(i), read);
+        if (failure.isEmpty()) {
             ++imported;
-        else
+            lastStored = read;
+        } else {
             report(failure);
+        }
     }
     progress.setValue(files.size());
     progress.setLabelText(progress.labelText() + QStringLiteral("\n\n Import completed."));
@@ -115,28 +121,33 @@ void MainWindow::on_actionAddToDatabase_triggered()
                           QStringLiteral("Successfully processed %1 files.\nImport complete.").arg(imported));
     closeFile();
     resetResultsPanel();
+    if (lastStored) {
+        patient = *lastStored;
+        updatePatientPanel();
+    }
 }
 
-QString MainWindow::importFirstVersionFile(const QFileInfo& file)
+QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails& imported)
 {
     const QString path = file.filePath();
     currentFile = path;
     // Without a folder number the file names no patient, and must not join or change one.
-    if (!parseMetadata(path) || patient.folder.isEmpty())
+    if (!parseMetadata(path, imported) || imported.folder.isEmpty())
         return QStringLiteral("Could not parse file: ") + path;
-    if (!patient.sessionDate.isValid())
+    if (!imported.sessionDate.isValid())
         return QStringLiteral("Invalid session date: ") + path;
     // The stored row of the same folder keeps its ID number, HPRN number and flag.
-    const QVariantMap stored = database.getPatient(patient.folder);
+    const QVariantMap stored = database.getPatient(imported.folder);
     if (!stored.isEmpty()) {
-        patient.id = stored.value(QStringLiteral("id")).toInt();
-        patient.idNumber = stored.value(QStringLiteral("idnumber")).toString();
-        patient.hprn = stored.value(QStringLiteral("hprn")).toString();
-        patient.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
+        imported.id = stored.value(QStringLiteral("id")).toInt();
+        imported.idNumber = stored.value(QStringLiteral("idnumber")).toString();
+        imported.hprn = stored.value(QStringLiteral("hprn")).toString();
+        imported.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
     }
-    const QString name = recordingFileName(
-        patient, patient.sessionDate, firstVersionTimeText(file.fileName()), QStringLiteral("wav"));
-    const QString target = audioFilesDir.filePath(name);
+    const QString name = recordingFileName(imported, imported.sessionDate,
+                                           firstVersionTimeText(file.fileName()),
+                                           QStringLiteral("wav"));
+    const QString target = fileInFolder(audioFilesDir.absolutePath(), name);
     // Imported means a row holds the recording. A stored recording is never replaced; a WAV
     // without a row is what a failed import left, and this import takes it over.
     if (!database.getResult(name).isEmpty())
@@ -156,60 +167,71 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file)
 
     qInfo().noquote() << "Saving audio to file:" + target;
     // The section the indices were measured on: the file's newest batches, as many as the
-    // envelopes hold (a long file keeps more raw batches than envelope values).
+    // envelopes hold (a long file keeps more raw batches than envelope values). It keeps its
+    // pending name until its rows are committed, as a saved recording does.
     const unsigned measured = unsigned(manager->getFileEnvelopes().at(0).size());
     const unsigned kept = manager->savableBatches();
-    if (!manager->saveRecording(target.toStdString(), kept - measured, measured, patient))
+    const QString pending = pendingRecordingPath(target);
+    if (target.isEmpty()
+        || !manager->saveRecording(target.toStdString(), kept - measured, measured, imported, true))
         return QStringLiteral("Failed to save audio file: ") + path;
 
     // The rows go in one transaction, so that a refusal leaves no patient without a session
     // and no session without its result; the recording written for them goes with them.
     QSqlDatabase connection = database.database();
     const bool began = connection.transaction();
-    QString failure = began ? addImportedRows(path, name, firstVersionTime(file.fileName()))
-                            : QString();
+    QString failure = began
+        ? addImportedRows(path, name, firstVersionTime(file.fileName()), imported)
+        : QString();
     if (failure.isEmpty() && !(began && connection.commit()))
         failure = QStringLiteral("Result Add Failed: ") + connection.lastError().text()
             + QLatin1Char(' ') + path;
     if (!failure.isEmpty()) {
         if (began)
             connection.rollback();
+        // A leftover without a row that this import took over goes as well.
+        QFile::remove(pending);
         QFile::remove(target);
         // The history may have reloaded inside the transaction.
         refreshTableView();
+        return failure;
     }
-    return failure;
+    if (!AudioFile::completePendingWrite(target.toStdString()))
+        qCritical().noquote() << "The next start completes the recording of the added result:"
+                              << pending;
+    return QString();
 }
 
-QString MainWindow::addImportedRows(const QString& path, const QString& name, const QTime& time)
+QString MainWindow::addImportedRows(const QString& path, const QString& name, const QTime& time,
+                                    PatientDetails& imported)
 {
     const QLatin1Char separator(' ');
-    if (patient.id == DopplerDatabase::kInvalidId) {
-        const AddResult added = database.addPatient(patient.folder, patient.name, patient.surname,
-                                                    patient.dateOfBirth, patient.idNumber,
-                                                    patient.hprn, patient.prevExam);
+    if (imported.id == DopplerDatabase::kInvalidId) {
+        const AddResult added = database.addPatient(
+            imported.folder, imported.name, imported.surname, imported.dateOfBirth,
+            imported.idNumber, imported.hprn, imported.prevExam);
         if (!added.success)
             return QStringLiteral("Patient Add Failure: ") + added.message + separator + path;
-        patient.id = added.id;
+        imported.id = added.id;
     } else {
         const UpdateResult updated = database.updatePatient(
-            patient.id, patient.folder, patient.name, patient.surname, patient.dateOfBirth,
-            patient.idNumber, patient.hprn, patient.prevExam);
+            imported.id, imported.folder, imported.name, imported.surname, imported.dateOfBirth,
+            imported.idNumber, imported.hprn, imported.prevExam);
         if (!updated.success)
             return QStringLiteral("Patient Update Failure: ") + updated.message + separator + path;
     }
-    int session = database.getSessionId(patient.id, patient.sessionDate);
+    int session = database.getSessionId(imported.id, imported.sessionDate);
     if (session == DopplerDatabase::kInvalidId) {
-        const AddResult added = database.addSession(patient.id, patient.sessionDate, patient.edd,
-                                                    estimationMethodText(patient),
-                                                    patient.symphysisFundal);
+        const AddResult added = database.addSession(imported.id, imported.sessionDate, imported.edd,
+                                                    estimationMethodText(imported),
+                                                    imported.symphysisFundal);
         if (!added.success)
             return QStringLiteral("Session Add Failed: ") + added.message + separator + path;
         session = added.id;
     } else {
         const UpdateResult updated = database.updateSession(
-            session, patient.id, patient.sessionDate, patient.edd, estimationMethodText(patient),
-            patient.symphysisFundal);
+            session, imported.id, imported.sessionDate, imported.edd,
+            estimationMethodText(imported), imported.symphysisFundal);
         if (!updated.success)
             return QStringLiteral("Session Update Failed: ") + updated.message + separator + path;
     }

@@ -7,6 +7,7 @@
 #include "mainwindow/historyfilterproxy.h"
 #include "mainwindow/resulthistorymodel.h"
 #include "probe/pelorianmanager.h"
+#include "records/recordingfilename.h"
 #include "signal/gestationalage.h"
 
 #include <QFileInfo>
@@ -88,9 +89,9 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     const QVariantMap r = loadStoredResult(resultId);
     ui->note_edit->setText(r.value(QStringLiteral("note")).toString());
 
-    // A row without a file name would name the recordings folder itself.
-    const QString path = audioFilesDir.filePath(fileName);
-    if (fileName.isEmpty() || !QFileInfo(path).isFile())
+    // Only a plain name is opened, and only directly in the recordings folder.
+    const QString path = fileInFolder(audioFilesDir.absolutePath(), fileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     setCurrentFile(path);
     {

@@ -14,7 +14,6 @@
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
-#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "signal/fftwwisdom.h"
@@ -94,8 +93,8 @@ void MainWindow::initialise()
     appStyle = makeStyleForPalette(settings.palette);
     qInfo() << "Logging Dir: " << settings.loggingDirectory;
     audioFilesDir.setPath(audioFilesPath(dataFolderFor(settings.loggingDirectory)));
-    AudioFile::removePartialWrites(QFile::encodeName(audioFilesDir.absolutePath()).toStdString());
     database.upgrade();
+    settlePendingRecordings();
     const DatabaseVersion dbVersion = database.version();
     qDebug().nospace() << "The database is at version " << dbVersion.major << "." << dbVersion.minor << "."
                        << dbVersion.patch;

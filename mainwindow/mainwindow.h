@@ -217,6 +217,10 @@ private:
         bool swapped = false;
         int offset = 0;
     };
+    /// Where a recording lies until its row is committed (see AudioFile::pendingPath).
+    static QString pendingRecordingPath(const QString& path);
+    /// At start: completes the pending recordings whose rows are in, removes those without.
+    void settlePendingRecordings();
     /// Removes the WAV whose row was refused and hands the recording back (PostRecording at
     /// the same section), so that SAVE can be pressed again.
     void undoSave(const QString& path, const SaveUndo& before);
@@ -257,15 +261,18 @@ private:
     // --- import of first-version recordings
 private slots:
     void on_actionAddToDatabase_triggered();
-    bool parseMetadata(QString filePath);
+    /// Reads the INFO block of the file into `read`; the current patient stays as it is.
+    bool parseMetadata(QString filePath, PatientDetails& read);
 
 private:
     /// Imports one first-version recording with its patient, session and result, or nothing
-    /// of them; empty on success, else the line naming the file and why it failed.
-    QString importFirstVersionFile(const QFileInfo& file);
-    /// The patient, session and result rows of the file at `path` stored as `name`; empty on
-    /// success, else the failure line.
-    QString addImportedRows(const QString& path, const QString& name, const QTime& time);
+    /// of them, into `imported` as read and stored; empty on success, else the line naming the
+    /// file and why it failed.
+    QString importFirstVersionFile(const QFileInfo& file, PatientDetails& imported);
+    /// The patient, session and result rows of the file at `path` stored as `name`, the new
+    /// ids written into `imported`; empty on success, else the failure line.
+    QString addImportedRows(const QString& path, const QString& name, const QTime& time,
+                            PatientDetails& imported);
 
     // --- probe panel
 private slots:

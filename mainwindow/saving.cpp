@@ -9,6 +9,7 @@
 #include "plots/nomogramplot.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
+#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "records/managementdialog.h"
@@ -91,23 +92,29 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
     }
     // A name is free only when no result row holds it and no file of that name lies in the
     // folder, so a save never overwrites another recording.
-    const QString name = uniqueRecordingName(recordingFileName(patient, QStringLiteral("wav")),
-                                             [this](const QString& candidate) {
-                                                 return !database.getResult(candidate).isEmpty()
-                                                     || QFileInfo::exists(audioFilesDir.filePath(candidate));
-                                             });
-    const QString path = audioFilesDir.filePath(name);
+    const QString folder = audioFilesDir.absolutePath();
+    const QString name = uniqueRecordingName(
+        recordingFileName(patient, QStringLiteral("wav")), [&](const QString& candidate) {
+            const QString candidatePath = fileInFolder(folder, candidate);
+            return !database.getResult(candidate).isEmpty() || QFileInfo::exists(candidatePath)
+                || QFileInfo::exists(pendingRecordingPath(candidatePath));
+        });
+    const QString path = fileInFolder(folder, name);
+    // The WAV keeps its pending name until its row is committed, so that a program ended in
+    // between leaves the next start a file it can complete or remove by the rows.
+    const QString pending = pendingRecordingPath(path);
     qDebug().noquote() << "Saving audio to file:" << path;
     const SaveUndo before{currentFile, lastFile, manager->isSwapped(),
                           ui->recordedScrollBar->value()};
-    if (!manager->saveRecording(path.toStdString(), unsigned(before.offset),
-                                wavePlot->getNumSamplesDisplayed(), patient)) {
+    if (path.isEmpty()
+        || !manager->saveRecording(path.toStdString(), unsigned(before.offset),
+                                   wavePlot->getNumSamplesDisplayed(), patient, true)) {
         reportSaveFailure();
         return;
     }
     // The analysis of the saved file replaces the recording's samples in the manager.
     manager->keepRecording();
-    setCurrentFile(path);
+    setCurrentFile(pending);
     stopAndReprocess(false);
     const QString note = ui->note_edit->text();
     const AddResult added = database.addResult(
@@ -122,16 +129,45 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         // The history showed the row before its commit failed.
         if (added.success)
             refreshTableView();
-        undoSave(path, before);
+        undoSave(pending, before);
         reportAddFailure(message);
         return;
     }
+    if (AudioFile::completePendingWrite(path.toStdString()))
+        setCurrentFile(path);
+    else
+        qCritical().noquote() << "The next start completes the recording of the added result:"
+                              << pending;
     manager->forgetKeptRecording();
     recordingSaved = true;
     loadStoredResult(added.id);
     if (runPostSaveProcess)
         askOutcome(added.id, note);
     ui->note_edit->clear();
+}
+
+QString MainWindow::pendingRecordingPath(const QString& path)
+{
+    return QString::fromStdString(AudioFile::pendingPath(path.toStdString()));
+}
+
+void MainWindow::settlePendingRecordings()
+{
+    QSqlQuery query(database.database());
+    const auto stored = [&query](const std::string& name) -> std::optional<bool> {
+        query.prepare(QStringLiteral("SELECT 1 FROM result WHERE filename = :name"));
+        query.bindValue(QStringLiteral(":name"), QString::fromStdString(name));
+        if (!query.exec())
+            return std::nullopt;
+        return query.next();
+    };
+    const AudioFile::SettledWrites settled = AudioFile::settlePendingWrites(
+        QFile::encodeName(audioFilesDir.absolutePath()).toStdString(), stored);
+    if (settled.completed > 0 || settled.removed > 0)
+        qInfo().noquote() << QStringLiteral("Recordings left by an ended save or import: %1 "
+                                            "completed, %2 without a result removed")
+                                 .arg(settled.completed)
+                                 .arg(settled.removed);
 }
 
 void MainWindow::undoSave(const QString& path, const SaveUndo& before)
@@ -343,18 +379,20 @@ void MainWindow::printReport()
     contents.pointsImage = pictures.points;
     contents.nomogramImage = pictures.nomogram;
     contents.recommendation = classifyResult(currentResult.ri, float(gestationalAge(patient)));
-    // A saved result is reported as its row stores it (SAVE empties the note field); a
-    // measurement without a row by what is typed and connected now.
+    // A saved result is reported as its row stores it, a measurement without a row by what is
+    // typed and connected now. A note typed since (SAVE empties the field) is printed over
+    // the stored one.
     const QVariantMap row = storedResultRow();
     if (row.isEmpty()) {
         contents.examiner = settings.operatorName;
         contents.probeSerial = manager->probeController()->getProbeSerialNo();
-        contents.notes = ui->note_edit->text();
     } else {
         contents.examiner = row.value(QStringLiteral("examiner")).toString();
         contents.probeSerial = row.value(QStringLiteral("probe_sn")).toString();
-        contents.notes = row.value(QStringLiteral("note")).toString();
     }
+    contents.notes = ui->note_edit->text();
+    if (contents.notes.isEmpty())
+        contents.notes = row.value(QStringLiteral("note")).toString();
     const ReportOutcome outcome = ::printReport(contents, settings.printer, settings.printDirectory, this, *prompter);
     if (outcome.printed && outcome.printerName.isEmpty())
         showTimedMessage(this, QStringLiteral("Please wait for the file to open."), 5000);

@@ -114,11 +114,9 @@ int AudioFile::getSampleRate() const
 }
 
 bool AudioFile::writeWav(const std::string& path,
-                         const std::vector<std::vector<int16_t>>& channelData,
-                         int sampleRate,
-                         const std::string& album,
-                         const std::string& artist,
-                         const std::string& date)
+                         const std::vector<std::vector<int16_t>>& channelData, int sampleRate,
+                         const std::string& album, const std::string& artist,
+                         const std::string& date, bool pending)
 {
     if (channelData.size() != 2 || channelData[0].size() != channelData[1].size()
         || sampleRate <= 0) {
@@ -130,7 +128,8 @@ bool AudioFile::writeWav(const std::string& path,
     }
     // Written beside the target and renamed over it once complete, so a failed write never
     // destroys a recording already stored under that name.
-    const std::string partial = path + kPartialSuffix;
+    const std::string destination = pending ? pendingPath(path) : path;
+    const std::string partial = destination + kPartialSuffix;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
@@ -168,7 +167,7 @@ bool AudioFile::writeWav(const std::string& path,
         failure = sf_error_number(closed);
     std::error_code renamed;
     if (failure.empty()) {
-        std::filesystem::rename(partial, path, renamed);
+        std::filesystem::rename(partial, destination, renamed);
         if (renamed)
             failure = renamed.message();
     }
@@ -181,19 +180,54 @@ bool AudioFile::writeWav(const std::string& path,
     return true;
 }
 
-int AudioFile::removePartialWrites(const std::string& folder)
+std::string AudioFile::pendingPath(const std::string& path)
+{
+    return path + kPartialSuffix;
+}
+
+bool AudioFile::completePendingWrite(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::rename(pendingPath(path), path, error);
+    if (error)
+        std::cerr << "Error: Not able to complete the recording '" << path
+                  << "'\nReason: " << error.message() << std::endl;
+    return !error;
+}
+
+AudioFile::SettledWrites AudioFile::settlePendingWrites(
+    const std::string& folder,
+    const std::function<std::optional<bool>(const std::string& name)>& stored)
 {
     namespace fs = std::filesystem;
-    const std::string suffix = std::string(".wav") + kPartialSuffix;
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() > end.size()
+            && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const std::string suffix = kPartialSuffix;
+    SettledWrites settled;
     std::error_code error;
-    int removed = 0;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (name.size() > suffix.size()
-            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0
-            && it->is_regular_file(ignored) && fs::remove(it->path(), ignored))
-            ++removed;
+        if (!endsWith(name, suffix) || !it->is_regular_file(ignored))
+            continue;
+        std::string target = name.substr(0, name.size() - suffix.size());
+        const bool cutShort = endsWith(target, suffix);
+        while (endsWith(target, suffix))
+            target.resize(target.size() - suffix.size());
+        if (!endsWith(target, ".wav"))
+            continue;
+        const std::optional<bool> rowed = cutShort ? std::optional<bool>(false) : stored(target);
+        if (!rowed)
+            continue;
+        if (*rowed) {
+            fs::rename(it->path(), fs::path(folder) / target, ignored);
+            if (!ignored)
+                ++settled.completed;
+        } else if (fs::remove(it->path(), ignored)) {
+            ++settled.removed;
+        }
     }
-    return removed;
+    return settled;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,28 @@ public:
     /// Writes a recording, replacing a file of that name only once the new one is complete;
     /// answers false, leaving no partial file and any earlier file as it was, when the file
     /// cannot be created, the two channels differ in length, or not every sample reached the disk.
-    static bool writeWav(const std::string& path,
-                         const std::vector<std::vector<int16_t>>& channels,
-                         int sampleRate,
-                         const std::string& album,
-                         const std::string& artist,
-                         const std::string& date);
-    /// Removes the partial files that writes cut short (a crash or a power cut during
-    /// writeWav) left in `folder`; answers how many were removed.
-    static int removePartialWrites(const std::string& folder);
+    /// `pending`: the complete file is left at pendingPath(path) for completePendingWrite.
+    static bool writeWav(const std::string& path, const std::vector<std::vector<int16_t>>& channels,
+                         int sampleRate, const std::string& album, const std::string& artist,
+                         const std::string& date, bool pending = false);
+
+    /// Where a recording is written until the row that names it is committed: `path` with
+    /// ".part" added. A file there is always complete (writeWav renames onto it).
+    static std::string pendingPath(const std::string& path);
+    /// Gives the pending recording of `path` its own name, replacing a file of that name.
+    static bool completePendingWrite(const std::string& path);
+
+    struct SettledWrites {
+        int completed = 0;
+        int removed = 0;
+    };
+    /// What a new start does in the recordings `folder` with what an ended program left: a
+    /// pending recording ("<name>.wav.part") is completed when `stored` says a row names
+    /// "<name>.wav", removed when it says none does, and kept for a later start when it cannot
+    /// tell (nullopt); partial writes ("*.wav.part.part") are removed. Other files stay.
+    static SettledWrites
+    settlePendingWrites(const std::string& folder,
+                        const std::function<std::optional<bool>(const std::string& name)>& stored);
 
 private:
     std::string path;

@@ -1089,7 +1089,7 @@ float PelorianManager::findBestWindow(int length)
 // ---------------------------------------------------------------- recordings and files
 
 bool PelorianManager::saveRecording(const std::string& path, unsigned offset, unsigned count,
-                                    PatientDetails patient)
+                                    PatientDetails patient, bool pending)
 {
     const unsigned size = rawSamplesI.size();
     if (offset >= size || count == 0) {
@@ -1110,7 +1110,8 @@ bool PelorianManager::saveRecording(const std::string& path, unsigned offset, un
         : std::string();
     const std::string artist = (patient.name + " " + patient.surname).toUtf8().toStdString();
     const std::string album = patient.folder.toUtf8().toStdString();
-    if (!AudioFile::writeWav(path, {forward, other}, int(rawSamplesRate), album, artist, date)) {
+    if (!AudioFile::writeWav(path, {forward, other}, int(rawSamplesRate), album, artist, date,
+                             pending)) {
         qCritical().noquote() << "Failed to write file to" << QString::fromStdString(path);
         return false;
     }

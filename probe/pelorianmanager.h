@@ -136,9 +136,9 @@ public:
 
     // Recordings and files.
     /// Writes the section at the rate its samples were taken at, which a file analysis may
-    /// have set apart from the manager's current rate.
+    /// have set apart from the manager's current rate. `pending`: as AudioFile::writeWav.
     bool saveRecording(const std::string& path, unsigned offset, unsigned count,
-                       PatientDetails patient);
+                       PatientDetails patient, bool pending = false);
     /// The batches saveRecording can take from, the newest last; after a file analysis the
     /// file's newest batches, of which the file envelopes hold the last.
     unsigned savableBatches() const;

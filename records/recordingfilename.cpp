@@ -3,14 +3,17 @@
 #include "signal/clock.h"
 #include "signal/gestationalage.h"
 
+#include <QDir>
 #include <QTime>
 
 QString fileNamePart(const QString& text)
 {
+    // ":" matters beyond Windows too: Qt reads a path that starts with it as a resource.
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString part;
     part.reserve(text.size());
     for (const QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
             continue;
         if (part.isEmpty() && c == QLatin1Char('.'))
             continue;
@@ -37,6 +40,14 @@ QString recordingFileName(const PatientDetails& patient, const QDate& date, cons
     }
     return QStringLiteral("%1_%2_%3.%4")
         .arg(folder, date.toString(QStringLiteral("yyyyMMdd")), fileNamePart(timeText), extension);
+}
+
+QString fileInFolder(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || fileNamePart(name) != name)
+        return QString();
+    // Joined by hand: QDir::filePath takes a name that looks absolute in place of the folder.
+    return QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/') + name;
 }
 
 QString uniqueRecordingName(const QString& name, const std::function<bool(const QString&)>& taken)

@@ -8,7 +8,6 @@
 #include "records/recordingfilename.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPrinter>
 #include <QUrl>
@@ -39,8 +38,8 @@ ReportOutcome printReport(const ReportContents& contents, const QString& printer
         printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
         if (!makePrivateFolder(printDirectory))
             qWarning() << "Failed to create the print directory";
-        outcome.pdfPath = QDir(printDirectory)
-                              .filePath(recordingFileName(contents.patient, QStringLiteral("pdf")));
+        outcome.pdfPath = fileInFolder(printDirectory,
+                                       recordingFileName(contents.patient, QStringLiteral("pdf")));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(outcome.pdfPath);
         qInfo().noquote() << "Printing to file:" << outcome.pdfPath;

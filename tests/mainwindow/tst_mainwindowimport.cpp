@@ -6,8 +6,10 @@
 #include "tests/mainwindow/windowfixture.h"
 
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtEndian>
 
 #include <algorithm>
@@ -147,8 +149,14 @@ private slots:
     void refusedFileStoresNothing();
     void heightMustBeFinite_data();
     void heightMustBeFinite();
+    void refusedFileLeavesTheCurrentPatient_data();
+    void refusedFileLeavesTheCurrentPatient();
+    void folderTextsStayInTheRecordingsFolder_data();
+    void folderTextsStayInTheRecordingsFolder();
 
 private:
+    // The patient panel as shown: "No Patient Details", or folder|name|session date.
+    QString header() const;
     // Runs the import of `input`, keeping the progress dialog's label as the final box saw it.
     void runImport(const QString& input);
     // The final box's count.
@@ -530,6 +538,117 @@ void TestMainWindowImport::heightMustBeFinite()
     QCOMPARE(column("session", "typeof(symphysis_fundal) || '|' || symphysis_fundal"),
              QStringList{stored});
     expectStoredSection(QStringLiteral("AB1234_20190312_093015.wav"), source);
+}
+
+QString TestMainWindowImport::header() const
+{
+    if (f->widget<QLabel>("lblNoPatientDetails")->isVisible())
+        return f->widget<QLabel>("lblNoPatientDetails")->text();
+    return f->widget<QLabel>("lblFolderValue")->text() + "|"
+        + f->widget<QLabel>("lblPatientValue")->text() + "|"
+        + f->widget<QLabel>("lblCapturedValue")->text();
+}
+
+void TestMainWindowImport::refusedFileLeavesTheCurrentPatient_data()
+{
+    QTest::addColumn<bool>("storedBefore"); // a successful import made a stored woman current
+    QTest::addColumn<QString>("refusal");
+    for (const bool storedBefore : {false, true}) {
+        for (const char* refusal :
+             {"no_folder", "impossible_date", "silent", "missing_field", "result_refused"})
+            QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(
+                storedBefore ? "after_stored_woman" : "first", refusal)))
+                << storedBefore << QString(refusal);
+    }
+}
+
+void TestMainWindowImport::refusedFileLeavesTheCurrentPatient()
+{
+    QFETCH(bool, storedBefore);
+    QFETCH(QString, refusal);
+    QString before = QStringLiteral("No Patient Details");
+    if (storedBefore) {
+        QTemporaryDir good;
+        QVERIFY(writeFile(good.path() + "/AB1234_093015.wav",
+                          firstVersionRecording(patientValues("AB 12_34", "Jane Doe"))));
+        runImport(good.path());
+        expectImported(1);
+        before = QStringLiteral("AB1234|Jane Doe|12/03/2019");
+        // The woman on show is the stored one, with her session on that date.
+        QCOMPARE(column("(SELECT s.id, p.folder || '|' || p.name || ' ' || p.surname || '|' "
+                        "|| s.date AS shown FROM patient p JOIN session s ON s.patient_id = p.id)",
+                        "shown"),
+                 QStringList{"AB1234|Jane Doe|2019-03-12"});
+    }
+    QCOMPARE(header(), before);
+    const QStringList patientsBefore = patientRows();
+
+    // Another woman, on today's date, in a file that is refused.
+    auto values = patientValues("ZZ9", "Nofolder Today");
+    values["ICRD"] = QDate::currentDate().toString("dd/MM/yyyy").toLatin1() + " 09:30";
+    bool flow = true;
+    QSqlQuery sql(QSqlDatabase::database());
+    if (refusal == "no_folder")
+        values["IREC"] = " _ ";
+    else if (refusal == "impossible_date")
+        values["ICRD"] = "31/02/2019 09:30";
+    else if (refusal == "silent")
+        flow = false;
+    else if (refusal == "missing_field")
+        values.remove("IGAS");
+    else
+        QVERIFY(sql.exec("CREATE TRIGGER refuse_result BEFORE INSERT ON result "
+                         "BEGIN SELECT RAISE(ABORT, 'results refused'); END"));
+    QVERIFY(writeFile(input.path() + "/ZZ9_101500.wav", firstVersionRecording(values, flow)));
+
+    runImport(input.path());
+
+    expectImported(0);
+    QCOMPARE(header(), before);
+    QCOMPARE(patientRows(), patientsBefore);
+}
+
+void TestMainWindowImport::folderTextsStayInTheRecordingsFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QString>("name");
+    const QString time = QStringLiteral("_20190312_093015.wav");
+    QTest::newRow("colon_first") << QByteArray(":evil") << "evil" + time;
+    QTest::newRow("resource_path") << QByteArray(":/images/evil") << "imagesevil" + time;
+    QTest::newRow("parent_folders") << QByteArray("../../evil") << "evil" + time;
+    QTest::newRow("absolute_path") << QByteArray("/tmp/evil") << "tmpevil" + time;
+    QTest::newRow("drive_and_backslash") << QByteArray("C:\\evil") << "Cevil" + time;
+    QTest::newRow("control_characters") << QByteArray("ev\til\x01") << "evil" + time;
+    QTest::newRow("dots_only") << QByteArray("...") << time;
+    QTest::newRow("hash_kept") << QByteArray("#4:2") << "#42" + time;
+    QTest::newRow("long") << QByteArray(200, 'A') << QString(200, 'A') + time;
+}
+
+void TestMainWindowImport::folderTextsStayInTheRecordingsFolder()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QString, name);
+    const QStringList workingFolder = QDir::current().entryList(QDir::AllEntries | QDir::Hidden);
+    const Channels source = joinedStretches({{6, 140, 480}});
+    auto values = firstversion::completeValues();
+    values["IREC"] = folder;
+    QVERIFY(writeFile(input.path() + "/AB1234_093015.wav", firstVersionOf(source, values)));
+
+    runImport(input.path());
+
+    expectImported(1);
+    // The one recording lies in the recordings folder under the name its row holds.
+    QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{name});
+    expectStoredSection(name, source);
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), workingFolder);
+    QCOMPARE(QDir(input.path()).entryList(QDir::Files), QStringList{"AB1234_093015.wav"});
+    // The history opens it.
+    auto* table = f->widget<QTableView>("tableView");
+    QVERIFY(f->call("on_tableView_activated", Q_ARG(QModelIndex, table->model()->index(0, 3))));
+    QTRY_COMPARE(f->state(), QStringLiteral("Results"));
+    QCOMPARE(f->widget<QLabel>("lblFileName")->text(),
+             QDir(WindowFixture::audioFilesDir()).absolutePath() + "/" + name);
 }
 
 QTEST_MAIN(TestMainWindowImport)

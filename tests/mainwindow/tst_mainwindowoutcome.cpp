@@ -216,6 +216,30 @@ private slots:
         QCOMPARE(lineWith(text, "Probe SN:").simplified(), QString("Probe SN: PLR-000999"));
     }
 
+    // A note typed while a stored result is on show is the one printed; the row keeps its own.
+    void reportPrintsTheNoteTypedSince_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("after_save") << false;
+        QTest::newRow("after_reopening_from_the_history") << true;
+    }
+
+    void reportPrintsTheNoteTypedSince()
+    {
+        QFETCH(bool, reopened);
+        QVERIFY(recordAndSave("RP 3", "stored with the result"));
+        if (reopened) {
+            reopenFromHistory();
+            QCOMPARE(fixture->widget<QLineEdit>("note_edit")->text(),
+                     QString("stored with the result"));
+        }
+        type("typed after the save");
+        const QString text = printed();
+        QVERIFY2(text.contains("typed after the save"), qPrintable(text));
+        QVERIFY2(!text.contains("stored with the result"), qPrintable(text));
+        QCOMPARE(resultRow().value("note").toString(), QString("stored with the result"));
+    }
+
     void reportOfAResultWithoutRowShowsWhatIsTypedAndConnected()
     {
         // A recording opened from a file has no row: the note typed, the operator and the

@@ -16,15 +16,21 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -298,6 +304,159 @@ private slots:
         }
         fixture->open();
         QCOMPARE(audio.entryList(QDir::Files), QStringList{names[0]});
+    }
+
+    // Wherever the program ends during a save, the next start finds each recording and its
+    // row both or neither. Ended while the commit waits for a reader: the disk as it is then
+    // (copied) is what the next start finds. Ended after a commit, before the rename: the
+    // first save's recording is put back under its pending name.
+    void endedSaveLeavesRecordingAndRowBothOrNeither()
+    {
+        QVERIFY(fixture->choosePatient("KL 4"));
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        QCOMPARE(resultRows().size(), 1);
+        const QString first = resultRows()[0].filename;
+        const QByteArray firstBytes = dbtest::fileBytes(WindowFixture::audioFilesDir() + "/"
+                                                        + first);
+        QVERIFY(firstBytes.size() > 500 * 256 * 4);
+
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        {
+            QSqlDatabase reader = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), "reader");
+            reader.setPassword(dbtest::testKey());
+            QVERIFY(reader.open());
+            QSqlQuery read(reader);
+            QVERIFY(read.exec("BEGIN"));
+            QVERIFY(read.exec("SELECT count(*) FROM result") && read.next());
+
+            namespace fs = std::filesystem;
+            QTemporaryDir ended;
+            const fs::path audio = QFile::encodeName(WindowFixture::audioFilesDir()).toStdString();
+            const fs::path data = QFile::encodeName(WindowFixture::dataDir()).toStdString();
+            const fs::path copy = QFile::encodeName(ended.path()).toStdString();
+            std::atomic<bool> copied{false};
+            std::thread end([&] {
+                // The commit waits once the recording is written and the row is in the journal.
+                const auto waiting = [&] {
+                    std::error_code ignored;
+                    if (!fs::exists(data / "pelorian.sqlite3-journal", ignored))
+                        return false;
+                    for (const auto& entry : fs::directory_iterator(audio, ignored)) {
+                        const std::string name = entry.path().filename().string();
+                        if (name.size() > 9 && name.compare(name.size() - 9, 9, ".wav.part") == 0)
+                            return true;
+                    }
+                    return false;
+                };
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!waiting() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::error_code failed;
+                fs::copy(audio, copy / "AudioFiles", fs::copy_options::recursive, failed);
+                for (const auto& entry : fs::directory_iterator(data, failed))
+                    if (entry.path().filename().string().rfind("pelorian.sqlite3", 0) == 0)
+                        fs::copy_file(entry.path(), copy / entry.path().filename(), failed);
+                copied = !failed;
+            });
+            QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+            end.join();
+            QVERIFY(copied);
+            read.finish();
+            QVERIFY(read.exec("ROLLBACK"));
+            // The reader outlasted the commit's wait: this save gave up, leaving nothing.
+            QVERIFY2(fixture->prompter.asked().contains(
+                         "Result Add Failed|Failed to add result to database:\ndatabase is locked"),
+                     qPrintable(fixture->prompter.asked().join('\n')));
+            QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files),
+                     QStringList{first});
+
+            fixture->close();
+            QVERIFY(QDir(WindowFixture::audioFilesDir()).removeRecursively());
+            for (const QString& name :
+                 QDir(ended.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile::remove(WindowFixture::dataDir() + "/" + name);
+                QVERIFY(QFile::rename(ended.filePath(name), WindowFixture::dataDir() + "/" + name));
+            }
+        }
+        QSqlDatabase::removeDatabase("reader");
+        QDir audio(WindowFixture::audioFilesDir());
+        QStringList left = audio.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(left.size(), 2);
+        QVERIFY2(left.contains(first)
+                     && left.filter(QRegularExpression("\\.wav\\.part$")).size() == 1,
+                 qPrintable(left.join(' ')));
+        QVERIFY(audio.rename(first, first + ".part"));
+
+        fixture->open();
+
+        QCOMPARE(audio.entryList(QDir::Files), QStringList{first});
+        QCOMPARE(resultRows().size(), 1);
+        QCOMPARE(resultRows()[0].filename, first);
+        QCOMPARE(dbtest::fileBytes(audio.filePath(first)), firstBytes);
+    }
+
+    // A folder text that an older database or import holds, whatever it is, names a
+    // recording directly in the recordings folder, which the history opens.
+    void oddFolderTextsSaveInTheRecordingsFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("colon_first") << ":evil"
+                                     << "evil_";
+        QTest::newRow("parent_folders") << "../../up"
+                                        << "up_";
+        QTest::newRow("drive_and_backslash") << "C:\\drive"
+                                             << "Cdrive_";
+    }
+
+    void oddFolderTextsSaveInTheRecordingsFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, prefix);
+        const QStringList workingFolder = QDir::current().entryList(QDir::AllEntries
+                                                                    | QDir::Hidden);
+        QSqlQuery seed(QSqlDatabase::database());
+        seed.prepare("INSERT INTO patient (id, folder, name, surname) VALUES (7, ?, 'Ann', 'Odd')");
+        seed.addBindValue(folder);
+        QVERIFY(seed.exec());
+        seed.prepare("INSERT INTO session (id, patient_id, date) VALUES (7, 7, ?)");
+        seed.addBindValue(QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(seed.exec());
+        QVERIFY(seed.exec("INSERT INTO result (id, session_id, filename, resistance_index) "
+                          "VALUES (7, 7, 'earlier.wav', 0.5)"));
+        QVERIFY(fixture->call("refreshTableView"));
+        auto* table = fixture->widget<QTableView>("tableView");
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(0, 3))));
+        fixture->prompter.answers = {true};
+        QVERIFY(fixture->record(4.5));
+        fixture->press("btnGotoBest");
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+
+        const QList<Row> rows = resultRows();
+        QCOMPARE(rows.size(), 2);
+        const QString name = rows[1].filename;
+        QVERIFY2(name.startsWith(prefix + QDate::currentDate().toString("yyyyMMdd")),
+                 qPrintable(name));
+        QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{name});
+        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + name);
+        QCOMPARE(wav.channels, 2);
+        QCOMPARE(int(wav.samples[0].size()), 500 * 256);
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), workingFolder);
+        // The history opens it: the label shows the file it opened.
+        fixture->widget<QLabel>("lblFileName")->clear();
+        int row = 0;
+        while (row < table->model()->rowCount() && table->model()->index(row, 6).data() != name)
+            ++row;
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(row, 3))));
+        QTRY_COMPARE(fixture->widget<QLabel>("lblFileName")->text(),
+                     QDir(WindowFixture::audioFilesDir()).absolutePath() + "/" + name);
     }
 
     void printsTheSavedResultToPdf()

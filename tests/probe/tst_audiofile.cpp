@@ -61,6 +61,8 @@ private slots:
     void shortWriteLeavesNoFile_data();
     void shortWriteLeavesNoFile();
     void removesOnlyPartialRecordings();
+    void settlesWhatAnEndedProgramLeft_data();
+    void settlesWhatAnEndedProgramLeft();
 
 private:
     QTemporaryDir dir;
@@ -72,9 +74,15 @@ void TestAudioFile::writeThenReadIsBitExact_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("artist");
     QTest::addColumn<QString>("date");
-    QTest::newRow("usb_500_batches") << 32000 << 500 * 256 << "Ama Mensah" << "03/11/1994";
-    QTest::newRow("bluetooth_no_birth_date") << 16000 << 500 * 128 << "Zoë Nkosi" << "";
-    QTest::newRow("empty_section") << 32000 << 0 << " " << "";
+    QTest::addColumn<bool>("pending"); // kept under its pending name, then completed
+    QTest::newRow("usb_500_batches") << 32000 << 500 * 256 << "Ama Mensah"
+                                     << "03/11/1994" << false;
+    QTest::newRow("bluetooth_no_birth_date") << 16000 << 500 * 128 << "Zoë Nkosi"
+                                             << "" << false;
+    QTest::newRow("empty_section") << 32000 << 0 << " "
+                                   << "" << false;
+    QTest::newRow("usb_pending_then_completed") << 32000 << 500 * 256 << "Ama Mensah"
+                                                << "" << true;
 }
 
 void TestAudioFile::writeThenReadIsBitExact()
@@ -83,10 +91,20 @@ void TestAudioFile::writeThenReadIsBitExact()
     QFETCH(int, frames);
     QFETCH(QString, artist);
     QFETCH(QString, date);
+    QFETCH(bool, pending);
     const std::string path = dir.filePath("section.wav").toStdString();
+    std::remove(path.c_str());
     const auto channels = ramp(frames);
     QVERIFY(AudioFile::writeWav(path, channels, rate, "P0042", artist.toStdString(),
-                                date.toStdString()));
+                                date.toStdString(), pending));
+    const QString pendingFile = QString::fromStdString(AudioFile::pendingPath(path));
+    if (pending) {
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+        QVERIFY(QFile::exists(pendingFile));
+        QVERIFY(AudioFile::completePendingWrite(path));
+    }
+    QVERIFY(!QFile::exists(pendingFile));
+    QVERIFY(!QFile::exists(pendingFile + ".part"));
 
     SF_INFO info{};
     SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
@@ -280,13 +298,73 @@ void TestAudioFile::removesOnlyPartialRecordings()
     }
     QVERIFY(QDir(folder.path()).mkdir("folder.wav.part"));
 
-    QCOMPARE(AudioFile::removePartialWrites(folder.path().toStdString()), 2);
+    const auto noRows = [](const std::string&) { return std::optional<bool>(false); };
+    QCOMPARE(AudioFile::settlePendingWrites(folder.path().toStdString(), noRows).removed, 2);
     QDir after(folder.path());
     QCOMPARE(after.entryList(QDir::Files, QDir::Name),
              QStringList({"AB_1.wav.part.txt", "AB_1_20250404_152129.wav", "notes.part"}));
     QVERIFY(after.exists("folder.wav.part"));
     // A folder that is not there yet (the first start) is no error.
-    QCOMPARE(AudioFile::removePartialWrites(folder.filePath("missing").toStdString()), 0);
+    QCOMPARE(
+        AudioFile::settlePendingWrites(folder.filePath("missing").toStdString(), noRows).removed,
+        0);
+}
+
+void TestAudioFile::settlesWhatAnEndedProgramLeft_data()
+{
+    // Each file holds its own name; "?" among the rows: the database cannot be read.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("after"); // "name=content"
+    QTest::newRow("pending_with_row")
+        << QStringList{"A.wav.part"} << QStringList{"A.wav"} << QStringList{"A.wav=A.wav.part"};
+    QTest::newRow("pending_without_row")
+        << QStringList{"A.wav.part"} << QStringList{"B.wav"} << QStringList{};
+    QTest::newRow("rows_unreadable")
+        << QStringList{"A.wav.part"} << QStringList{"?"} << QStringList{"A.wav.part=A.wav.part"};
+    // A write cut short is never the recording a row names, whatever the rows say.
+    QTest::newRow("cut_short_with_row")
+        << QStringList{"A.wav.part.part"} << QStringList{"A.wav"} << QStringList{};
+    QTest::newRow("cut_short_rows_unreadable")
+        << QStringList{"A.wav.part.part.part"} << QStringList{"?"} << QStringList{};
+    QTest::newRow("pending_beside_its_cut_short_rewrite")
+        << QStringList{"A.wav.part", "A.wav.part.part"} << QStringList{"A.wav"}
+        << QStringList{"A.wav=A.wav.part"};
+    // A recording an earlier failed import left without a row is replaced by the one whose
+    // row went in.
+    QTest::newRow("pending_replaces_recording_without_row")
+        << QStringList{"A.wav", "A.wav.part"} << QStringList{"A.wav"}
+        << QStringList{"A.wav=A.wav.part"};
+    QTest::newRow("stored_recordings_and_other_files_stay")
+        << QStringList{"A.wav", "notes.part", "B.WAV.part", "A.wav.part.txt"}
+        << QStringList{"A.wav"}
+        << QStringList{"A.wav=A.wav", "A.wav.part.txt=A.wav.part.txt", "B.WAV.part=B.WAV.part",
+                       "notes.part=notes.part"};
+}
+
+void TestAudioFile::settlesWhatAnEndedProgramLeft()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    AudioFile::settlePendingWrites(folder.path().toStdString(), [&](const std::string& name) {
+        return rows.contains("?")
+            ? std::optional<bool>()
+            : std::optional<bool>(rows.contains(QString::fromStdString(name)));
+    });
+    QStringList found;
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        found << name + "=" + QString::fromUtf8(file.readAll());
+    }
+    QCOMPARE(found, after);
 }
 
 QTEST_GUILESS_MAIN(TestAudioFile)
