@@ -1,5 +1,7 @@
 #include "probe/audiofile.h"
 
+#include "platform/privatefiles/privatefiles.h"
+
 #include <sndfile.h>
 
 #include <cstdio>
@@ -134,10 +136,13 @@ bool AudioFile::writeWav(const std::string& path,
     info.samplerate = sampleRate;
     info.channels = 2;
     info.format = kRecordingFormat;
-    SNDFILE* file = sf_open(partial.c_str(), SFM_WRITE, &info);
+    // A recording names the patient: owner-only from the moment it exists.
+    const bool prepared = preparePrivateFile(QString::fromStdString(partial));
+    SNDFILE* file = prepared ? sf_open(partial.c_str(), SFM_WRITE, &info) : nullptr;
     if (!file) {
-        std::cerr << "Error: Not able to create file named '" << path
-                  << "'\nReason: " << sf_strerror(nullptr) << std::endl;
+        std::cerr << "Error: Not able to create file named '" << path << "'\nReason: "
+                  << (prepared ? sf_strerror(nullptr) : "the file cannot be created for its owner only")
+                  << std::endl;
         // The open may have made the file before its header failed (a full disk).
         std::remove(partial.c_str());
         return false;

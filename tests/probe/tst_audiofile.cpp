@@ -1,5 +1,7 @@
 #include "probe/audiofile.h"
 
+#include "tests/support/filemode.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +107,8 @@ void TestAudioFile::writeThenReadIsBitExact()
     }
     QVERIFY(!QFile::exists(pendingFile));
     QVERIFY(!QFile::exists(pendingFile + ".part"));
+    // The recording names the patient.
+    QCOMPARE(fileMode(QString::fromStdString(path)), QString("0600"));
 
     SF_INFO info{};
     SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
