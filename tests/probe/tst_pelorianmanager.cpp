@@ -83,6 +83,8 @@ private slots:
     void goesToTheBestWindowOfALongRecording();
     void measuresAlikeAtEveryBatchSize_data();
     void measuresAlikeAtEveryBatchSize();
+    void savedWindowMeasuresAsShownWhereverItStarts_data();
+    void savedWindowMeasuresAsShownWhereverItStarts();
     void liveBatchesAllocateOnlyPowerMapNodes();
 
     void signalQuality_data();
@@ -570,6 +572,46 @@ void TestPelorianManager::measuresAlikeAtEveryBatchSize()
     QCOMPARE(stored->pi, shown->pi);
     QCOMPARE(stored->heartRate, shown->heartRate);
     QCOMPARE(stored->markers.size(), shown->markers.size());
+}
+
+void TestPelorianManager::savedWindowMeasuresAsShownWhereverItStarts_data()
+{
+    QTest::addColumn<unsigned>("offset");
+    // Seven seconds recorded; the window starts in the first batch, at batches of every phase
+    // of the beat (a beat lasts about 54 batches) and at the newest window.
+    for (const unsigned offset : {0u, 13u, 27u, 40u, 131u, 250u, 375u})
+        QTest::newRow(qPrintable(QString("batch_%1").arg(offset))) << offset;
+}
+
+void TestPelorianManager::savedWindowMeasuresAsShownWhereverItStarts()
+{
+    QFETCH(unsigned, offset);
+    useBackend({device("Speakers")});
+    QVERIFY(manager->startOutputStream(true));
+    DopplerSignal::Settings settings;
+    DopplerSignal probe(settings);
+    std::vector<int16_t> i(256), q(256);
+    std::vector<float> out(2 * 256);
+    for (unsigned n = 0; n < 875; ++n) {
+        for (unsigned k = 0; k < 256; ++k)
+            probe.next(i[k], q[k]);
+        PelorianManager::inputCallback(i, q, manager);
+        backend->pump(out.data(), 256);
+    }
+    manager->stop();
+
+    const MeasurementResult shown = manager->measure(int(offset), 4.0);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("window.wav").toStdString();
+    QVERIFY(manager->saveRecording(path, offset, 500, PatientDetails()));
+    const MeasurementResult stored = manager->measureFile(path);
+    QCOMPARE(stored.ri, shown.ri);
+    QCOMPARE(stored.pi, shown.pi);
+    QCOMPARE(stored.sdRatio, shown.sdRatio);
+    QCOMPARE(stored.heartRate, shown.heartRate);
+    QCOMPARE(stored.markers.size(), shown.markers.size());
+    for (std::size_t m = 0; m < shown.markers.size(); ++m)
+        QCOMPARE(stored.markers[m].time, shown.markers[m].time);
 }
 
 void TestPelorianManager::liveBatchesAllocateOnlyPowerMapNodes()
