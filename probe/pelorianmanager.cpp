@@ -1042,11 +1042,11 @@ MeasurementResult PelorianManager::measureFileWithMarkers(const std::string& pat
         return MeasurementResult();
     // Marker times count back from the end of the file's envelope; indices count from its start.
     const std::vector<std::vector<float>> e = fileMeasurementEnvelopes();
-    const double length = double(e[0].size());
+    const int length = int(e[0].size());
     for (Peak& p : peaks)
-        p.index = int(kMeasuredDt * length * kMeasuredBatchesPerSecond + p.index);
+        p.index += length;
     for (Peak& p : rejected)
-        p.index = int(kMeasuredDt * length * kMeasuredBatchesPerSecond + p.index);
+        p.index += length;
     return computeResult(e, peaks, rejected);
 }
 
@@ -1112,13 +1112,12 @@ MeasurementResult PelorianManager::resultFromIndices(const DopplerIndices& indic
 MeasurementResult PelorianManager::resultOverBestWindow(const std::vector<std::vector<float>>& e,
                                                         const std::vector<Peak>& peaks) const
 {
-    const double dt = kMeasuredDt;
     const bool useA = !swapped;
     int first = 0;
     int last = 0;
     ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
     MeasurementResult result = resultFromIndices(
-        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
+        computeIndices(e[0], e[1], peaks, kMeasuredDt, first, last, useA));
     // Marker times count back from the end of the analysed envelope; the two peaks around the
     // chosen cycles carry the flag.
     const int length = int(e[0].size());
@@ -1126,7 +1125,7 @@ MeasurementResult PelorianManager::resultOverBestWindow(const std::vector<std::v
         const Peak& p = peaks[i];
         const bool bound = int(i) == first - 1 || int(i) == last + 1;
         result.markers.push_back(
-            ResultMarker{(p.index - length) * dt, p.value, p.isMax ? 1 : -1, bound});
+            ResultMarker{(p.index - length) * kMeasuredDt, p.value, p.isMax ? 1 : -1, bound});
     }
     return result;
 }
