@@ -54,6 +54,10 @@ private slots:
         QCOMPARE(fixture->state(), QString("Startup"));
         QVERIFY(fixture->record(6.0));
         QVERIFY(fixture->widget<QScrollBar>("recordedScrollBar")->isEnabled());
+        // The simulated probe's signal has no offset: the missing-channel check, which sums one
+        // batch, may read it as missing (about one recording start in 200 at 2^8, one in 50 at
+        // 2^6). Only what measuring asks counts here.
+        fixture->prompter.calls.clear();
         fixture->press("btnGotoBest");
 
         // The simulator's flow: RI 0.60 at 140 beats a minute.
@@ -222,6 +226,8 @@ private slots:
             QCOMPARE(wave->getNumSamplesDisplayed(), window);
             QCOMPARE(scroll->singleStep(), perSecond);
             QCOMPARE(scroll->pageStep(), int(window));
+            // Only what SAVE asks counts: a missing-channel notice may come from the recording.
+            fixture->prompter.calls.clear();
             fixture->press("btnGotoBest");
             QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
             QCOMPARE(fixture->state(), QString("Results"));
