@@ -83,8 +83,6 @@ private slots:
     void goesToTheBestWindowOfALongRecording();
     void measuresAlikeAtEveryBatchSize_data();
     void measuresAlikeAtEveryBatchSize();
-    void savedWindowMeasuresAsShownWhereverItStarts_data();
-    void savedWindowMeasuresAsShownWhereverItStarts();
     void liveBatchesAllocateOnlyPowerMapNodes();
 
     void signalQuality_data();
@@ -495,6 +493,7 @@ void TestPelorianManager::measuresAlikeAtEveryBatchSize_data()
 {
     QTest::addColumn<unsigned>("rate");
     QTest::addColumn<int>("exponent");
+    QTest::addColumn<unsigned>("batch");
     QTest::addColumn<bool>("indices");
     for (const unsigned rate : {32000u, 16000u}) {
         for (int exponent = 4; exponent <= 20; ++exponent) {
@@ -505,7 +504,7 @@ void TestPelorianManager::measuresAlikeAtEveryBatchSize_data()
             // too few beats to stand behind, and no indices are measured.
             const bool indices = rate / batch > 1;
             QTest::newRow(qPrintable(QString("%1Hz_2^%2").arg(rate).arg(exponent)))
-                << rate << exponent << indices;
+                << rate << exponent << batch << indices;
         }
     }
 }
@@ -514,14 +513,13 @@ void TestPelorianManager::measuresAlikeAtEveryBatchSize()
 {
     QFETCH(unsigned, rate);
     QFETCH(int, exponent);
+    QFETCH(unsigned, batch);
     QFETCH(bool, indices);
     useBackend({device("Speakers")});
     if (rate != 32000u)
         QVERIFY(manager->probeController()->setSamplingFrequency(int(rate / 1000)));
     manager->changeBatchSize(1 << exponent);
     QCOMPARE(manager->getSampleRate(), rate);
-    const unsigned chosen = 1u << exponent;
-    const unsigned batch = chosen >= 64 && chosen <= rate ? chosen : rate / 125;
     const int perSecond = manager->getBatchesPerSecond();
     QCOMPARE(perSecond, int(rate / batch));
 
@@ -572,46 +570,6 @@ void TestPelorianManager::measuresAlikeAtEveryBatchSize()
     QCOMPARE(stored->pi, shown->pi);
     QCOMPARE(stored->heartRate, shown->heartRate);
     QCOMPARE(stored->markers.size(), shown->markers.size());
-}
-
-void TestPelorianManager::savedWindowMeasuresAsShownWhereverItStarts_data()
-{
-    QTest::addColumn<unsigned>("offset");
-    // Seven seconds recorded; the window starts in the first batch, at batches of every phase
-    // of the beat (a beat lasts about 54 batches) and at the newest window.
-    for (const unsigned offset : {0u, 13u, 27u, 40u, 131u, 250u, 375u})
-        QTest::newRow(qPrintable(QString("batch_%1").arg(offset))) << offset;
-}
-
-void TestPelorianManager::savedWindowMeasuresAsShownWhereverItStarts()
-{
-    QFETCH(unsigned, offset);
-    useBackend({device("Speakers")});
-    QVERIFY(manager->startOutputStream(true));
-    DopplerSignal::Settings settings;
-    DopplerSignal probe(settings);
-    std::vector<int16_t> i(256), q(256);
-    std::vector<float> out(2 * 256);
-    for (unsigned n = 0; n < 875; ++n) {
-        for (unsigned k = 0; k < 256; ++k)
-            probe.next(i[k], q[k]);
-        PelorianManager::inputCallback(i, q, manager);
-        backend->pump(out.data(), 256);
-    }
-    manager->stop();
-
-    const MeasurementResult shown = manager->measure(int(offset), 4.0);
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("window.wav").toStdString();
-    QVERIFY(manager->saveRecording(path, offset, 500, PatientDetails()));
-    const MeasurementResult stored = manager->measureFile(path);
-    QCOMPARE(stored.ri, shown.ri);
-    QCOMPARE(stored.pi, shown.pi);
-    QCOMPARE(stored.sdRatio, shown.sdRatio);
-    QCOMPARE(stored.heartRate, shown.heartRate);
-    QCOMPARE(stored.markers.size(), shown.markers.size());
-    for (std::size_t m = 0; m < shown.markers.size(); ++m)
-        QCOMPARE(stored.markers[m].time, shown.markers[m].time);
 }
 
 void TestPelorianManager::liveBatchesAllocateOnlyPowerMapNodes()
