@@ -128,6 +128,9 @@ private slots:
     void on_btnPlay_clicked();
     void on_spinBox_batch_valueChanged(int arg1);
     void on_recordedScrollBar_sliderReleased();
+    /// Leaving Recording: the scroll bar and the plots take the newest window of what the
+    /// manager recorded; batch signals still queued from before the stop are ignored.
+    void showRecordingEnd();
 
 private:
     bool openAudioFile();
@@ -144,6 +147,8 @@ private:
     void showSignalQuality(double quality);
     /// Loads the live window that starts at batch `offset` into both plots; resets the results.
     void loadRecordedWindow(int offset);
+    /// The same without the reset.
+    void loadRecordedPlots(int offset);
     /// The plots' window and the scroll bar's steps in the manager's current batches.
     void followBatchRate();
     /// The spin box's value last applied (the form starts at 9); restored when the examiner keeps

@@ -202,6 +202,9 @@ void MainWindow::handle_logMsg(QString msg)
 
 void MainWindow::handle_buffer_length_changed(uint value)
 {
+    // One queued before the stop must not move the window the examiner measures and saves.
+    if (!manager->isRecording())
+        return;
     const qint64 newest = qint64(value) - qint64(wavePlot->getNumSamplesDisplayed());
     const int position = int(std::max<qint64>(0, newest));
     ui->recordedScrollBar->setMaximum(position);

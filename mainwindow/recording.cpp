@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 void MainWindow::on_btnRecord_clicked()
@@ -176,6 +177,9 @@ void MainWindow::handle_eof_reached()
 void MainWindow::handle_data_processed(float maxFreqI, float maxFreqQ, const doubleMap& powerPeaksI,
                                        const doubleMap& powerPeaksQ)
 {
+    // A batch queued before the stop: the plots already show the rings' window.
+    if (!manager->isRecording() && !manager->isPlaying())
+        return;
     wavePlot->addSample(maxFreqI, ChannelI);
     wavePlot->addSample(maxFreqQ, ChannelQ);
     pointsPlot->addSample(powerPeaksI, ChannelI);
@@ -265,7 +269,27 @@ void MainWindow::followBatchRate()
     ui->recordedScrollBar->setPageStep(int(wavePlot->getNumSamplesDisplayed()));
 }
 
+void MainWindow::showRecordingEnd()
+{
+    // The window's state changes within the stop, while batch signals from before it may still
+    // wait in the queue: the rings, not those signals, say where the recording ends.
+    const qint64 newest = qint64(manager->savableBatches()) - qint64(wavePlot->getNumSamplesDisplayed());
+    const int position = int(std::max<qint64>(0, newest));
+    {
+        const QSignalBlocker blocker(ui->recordedScrollBar);
+        ui->recordedScrollBar->setMaximum(position);
+        ui->recordedScrollBar->setValue(position);
+    }
+    loadRecordedPlots(position);
+}
+
 void MainWindow::loadRecordedWindow(int offset)
+{
+    loadRecordedPlots(offset);
+    resetResultsPanel();
+}
+
+void MainWindow::loadRecordedPlots(int offset)
 {
     const std::vector<std::vector<float>> envelopes =
         manager->getRecordedEnvelopes(unsigned(offset), wavePlot->getNumSamplesDisplayed());
@@ -277,7 +301,6 @@ void MainWindow::loadRecordedWindow(int offset)
     pointsPlot->addSamples(maps[0], ChannelI);
     pointsPlot->addSamples(maps[1], ChannelQ);
     pointsPlot->clearMarkers();
-    resetResultsPanel();
 }
 
 void MainWindow::on_recordedScrollBar_valueChanged(int value)

@@ -34,7 +34,10 @@ void MainWindow::on_btnMeasure_clicked()
 void MainWindow::showMeasurementFailure()
 {
     resetResultsPanel();
-    ui->lblNoResults->setText(QStringLiteral("Not enough peaks detected!"));
+    // Too coarse a batch is the examiner's setting, not the signal: the text says which.
+    ui->lblNoResults->setText(manager->measuresAtBatchSize()
+                                  ? QStringLiteral("Not enough peaks detected!")
+                                  : QStringLiteral("No indices at this batch size"));
     // Keeps the nomograms' zones set for the patient with a point at RI 0.
     addNomogramPoint(float(gestationalAge(patient)), 0.0f, false);
 }

@@ -156,6 +156,7 @@ const std::vector<UiStateHook>& hooks()
     static const std::vector<UiStateHook> table = {
         {UiState::Recording, true, QByteArrayLiteral("connect_dataProcessed()")},
         {UiState::Recording, false, QByteArrayLiteral("disconnect_dataProcessed()")},
+        {UiState::Recording, false, QByteArrayLiteral("showRecordingEnd()")},
         {UiState::Playing, true, QByteArrayLiteral("connect_dataProcessed()")},
         {UiState::Playing, false, QByteArrayLiteral("disconnect_dataProcessed()")},
         {UiState::Results, true, QByteArrayLiteral("connect_on_btnSwapChannels_clicked_result()")},

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -32,6 +33,11 @@ constexpr int kPeakWindow = 15;
 constexpr double kNotchQuality = 30.0;
 // Below this the per-batch spectrum is too short for the peak search (and the processor refuses).
 constexpr unsigned kMinBatchSize = 64;
+// Measurements read envelopes of this many batches a second at every rate (batches of
+// rate / 125 samples, 256 at 32 kHz): the resolution the beat detection and the indices
+// were made for.
+constexpr unsigned kMeasuredBatchesPerSecond = 125;
+constexpr double kMeasuredDt = 1.0 / kMeasuredBatchesPerSecond;
 // The live batch at the probe's rates (32 and 16 kHz): the raw-sample slots are made this
 // long, so that the audio thread fills them without allocating.
 constexpr std::size_t kLiveBatchSlot = 256;
@@ -94,6 +100,20 @@ void forEachPowerMapEntry(float maxFreq, const std::vector<std::pair<float, floa
         if (peak.first <= maxFreq)
             put(double(peak.first), peak.second / 255.0);
     put(double(maxFreq), std::numeric_limits<double>::max());
+}
+
+/// The value after the four-pole step over the last (up to) four values of `ring` and value;
+/// `window` is the caller's scratch storage.
+float smoothedPoint(float value, const CircularBuffer<float>& ring, double coef,
+                    std::vector<float>& window)
+{
+    const unsigned n = ring.size();
+    const unsigned m = std::min(n, 4u);
+    window.clear();
+    for (unsigned j = n - m; j < n; ++j)
+        window.push_back(ring.at(j));
+    window.push_back(value);
+    return float(fourPoleLowPassStep(window, coef));
 }
 
 uint64_t timestampCounter()
@@ -803,13 +823,7 @@ void PelorianManager::fillPowerMap(float maxFreq, const std::vector<std::pair<fl
 void PelorianManager::smoothEnvelopePoint(float& value, const CircularBuffer<float>& ring)
 {
     // The ring holds earlier smoothed values, so the four-pole step runs recursively.
-    const unsigned n = ring.size();
-    const unsigned m = std::min(n, 4u);
-    smoothWindow.clear();
-    for (unsigned j = n - m; j < n; ++j)
-        smoothWindow.push_back(ring.at(j));
-    smoothWindow.push_back(value);
-    value = float(fourPoleLowPassStep(smoothWindow, smoothCoef));
+    value = smoothedPoint(value, ring, smoothCoef, smoothWindow);
 }
 
 double PelorianManager::signalQuality(const std::vector<float>& x)
@@ -923,25 +937,97 @@ std::vector<std::vector<doubleMap>> PelorianManager::getFilePowerMaps()
             filePowerMapsQ.get(filePowerMapsQ.size(), 0)};
 }
 
+bool PelorianManager::measuresAtBatchSize() const
+{
+    return getBatchesPerSecond() >= 2;
+}
+
+void PelorianManager::requireMeasurableBatchSize() const
+{
+    if (!measuresAtBatchSize())
+        throw std::runtime_error("No indices at this batch size");
+}
+
 MeasurementResult PelorianManager::measure(int offset, double seconds)
 {
-    const int bps = int(sampleRate / batchSize);
-    const double dt = double(batchSize) / double(sampleRate);
+    requireMeasurableBatchSize();
+    const int bps = getBatchesPerSecond();
     const double d = std::min(double(liveEnvelopeI.size()) / bps, seconds);
-    const std::vector<std::vector<float>> e = getRecordedEnvelopes(unsigned(offset),
-                                                                   unsigned(int(bps * d)));
-
+    const unsigned count = unsigned(int(bps * d));
+    // The raw rings fill batch for batch with the live envelopes; after a file analysis they
+    // hold the file's samples, which this window does not show.
+    const unsigned size = liveEnvelopeI.size();
+    if (rawSamplesI.size() != size)
+        throw std::runtime_error("The recording's samples are no longer held");
+    // An offset past the end keeps count, so that the ring reports the bad offset itself.
+    const unsigned c = unsigned(offset) <= size ? std::min(count, size - unsigned(offset)) : count;
+    const std::vector<std::vector<float>> e =
+        measurementEnvelopes(joinBatches(rawSamplesI.get(c, unsigned(offset))),
+                             joinBatches(rawSamplesQ.get(c, unsigned(offset))), rawSamplesRate);
     autoSwapChannels(e[0], e[1]);
-    return resultOverBestWindow(e, detectPeaks(e[0], e[1], dt, kPeakWindow, !swapped));
+    return resultOverBestWindow(e, detectPeaks(e[0], e[1], kMeasuredDt, kPeakWindow, !swapped));
 }
 
 MeasurementResult PelorianManager::measureFile(const std::string& path)
 {
     if (!processFile(path))
         return MeasurementResult();
-    const double dt = double(batchSize) / double(sampleRate);
-    const std::vector<std::vector<float>> e = getFileEnvelopes();
-    return computeResult(detectPeaks(e[0], e[1], dt, kPeakWindow, !swapped), {});
+    requireMeasurableBatchSize();
+    const std::vector<std::vector<float>> e = fileMeasurementEnvelopes();
+    // The channel order as a live measurement of the same samples decides it.
+    autoSwapChannels(e[0], e[1]);
+    return computeResult(e, detectPeaks(e[0], e[1], kMeasuredDt, kPeakWindow, !swapped), {});
+}
+
+std::vector<std::vector<float>> PelorianManager::measurementEnvelopes(const std::vector<int16_t>& i,
+                                                                      const std::vector<int16_t>& q,
+                                                                      unsigned rate)
+{
+    const unsigned batch = rate / kMeasuredBatchesPerSecond;
+    if (!measurementProcessor || measurementProcessor->size() != int(batch))
+        measurementProcessor = std::make_unique<DopplerProcessor>(int(batch));
+    const float cutoff = 1.0f / (float(rate) / 6000.0f);
+    const float binWidth = float(rate) / float(batch);
+    // Each channel's earlier smoothed values: the smoothing starts afresh with the section.
+    CircularBuffer<float> historyI(4);
+    CircularBuffer<float> historyQ(4);
+    std::vector<float> window;
+    PowerPeaks peaksOfI;
+    PowerPeaks peaksOfQ;
+    std::vector<std::vector<float>> e(2);
+    const std::size_t length = std::min(i.size(), q.size());
+    e[0].reserve(length / batch);
+    e[1].reserve(length / batch);
+    for (std::size_t start = 0; start + batch <= length; start += batch) {
+        const auto from = std::ptrdiff_t(start);
+        const auto to = std::ptrdiff_t(start + batch);
+        std::vector<float> a = onePoleFilter(std::vector<float>(i.begin() + from, i.begin() + to),
+                                             cutoff, 1);
+        std::vector<float> b = onePoleFilter(std::vector<float>(q.begin() + from, q.begin() + to),
+                                             cutoff, 1);
+        float maxFreqI = 0.0f;
+        float maxFreqQ = 0.0f;
+        measurementProcessor->processSamples(a, b, &maxFreqI, &maxFreqQ, peaksOfI, peaksOfQ,
+                                             binWidth, wallThumpFilter, kAnalyseOnly,
+                                             noiseThreshold, envM, envR);
+        maxFreqI = smoothedPoint(maxFreqI, historyI, smoothCoef, window);
+        maxFreqQ = smoothedPoint(maxFreqQ, historyQ, smoothCoef, window);
+        historyI.push(maxFreqI);
+        historyQ.push(maxFreqQ);
+        e[0].push_back(maxFreqI);
+        e[1].push_back(maxFreqQ);
+    }
+    return e;
+}
+
+std::vector<std::vector<float>> PelorianManager::fileMeasurementEnvelopes()
+{
+    // The raw rings hold at least the batches of the file rings, the newest last.
+    const unsigned size = rawSamplesI.size();
+    const unsigned count = std::min(fileEnvelopeI.size(), size);
+    return measurementEnvelopes(joinBatches(rawSamplesI.get(count, size - count)),
+                                joinBatches(rawSamplesQ.get(count, size - count)),
+                                rawSamplesRate);
 }
 
 MeasurementResult PelorianManager::measureFileWithMarkers(const std::string& path,
@@ -949,19 +1035,19 @@ MeasurementResult PelorianManager::measureFileWithMarkers(const std::string& pat
 {
     if (!processFile(path))
         return MeasurementResult();
+    requireMeasurableBatchSize();
     std::vector<Peak> rejected;
     std::vector<Peak> peaks = markersToPeaks(markers, rejected);
     if (peaks.empty())
         return MeasurementResult();
     // Marker times count back from the end of the file's envelope; indices count from its start.
-    const int bps = int(sampleRate / batchSize);
-    const double dt = double(batchSize) / double(sampleRate);
-    const double length = double(fileEnvelopeI.size());
+    const std::vector<std::vector<float>> e = fileMeasurementEnvelopes();
+    const int length = int(e[0].size());
     for (Peak& p : peaks)
-        p.index = int(dt * length * bps + p.index);
+        p.index += length;
     for (Peak& p : rejected)
-        p.index = int(dt * length * bps + p.index);
-    return computeResult(peaks, rejected);
+        p.index += length;
+    return computeResult(e, peaks, rejected);
 }
 
 std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
@@ -972,12 +1058,11 @@ std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
                   markers.end());
     std::stable_sort(markers.begin(), markers.end(),
                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    const int bps = int(sampleRate / batchSize);
     std::vector<Peak> peaks;
     peaks.reserve(markers.size());
     for (const QPointF& m : markers) {
         // Checked before the conversion, which is undefined outside int.
-        const double index = bps * m.x();
+        const double index = kMeasuredBatchesPerSecond * m.x();
         if (!(std::fabs(index) < double(std::numeric_limits<int>::max()))
             || !(m.y() <= double(std::numeric_limits<float>::max())))
             throw std::runtime_error("Marker outside the recording");
@@ -997,15 +1082,14 @@ std::vector<Peak> PelorianManager::markersToPeaks(std::vector<QPointF>& markers,
     return peaks;
 }
 
-MeasurementResult PelorianManager::computeResult(const std::vector<Peak>& peaks,
+MeasurementResult PelorianManager::computeResult(const std::vector<std::vector<float>>& e,
+                                                 const std::vector<Peak>& peaks,
                                                  const std::vector<Peak>& rejected)
 {
-    const double dt = double(batchSize) / double(sampleRate);
-    const std::vector<std::vector<float>> e = getFileEnvelopes();
     const int length = int(e[0].size());
     MeasurementResult result = resultOverBestWindow(e, peaks);
     for (const Peak& p : rejected)
-        result.markers.push_back(ResultMarker{(p.index - length) * dt, p.value, 0, false});
+        result.markers.push_back(ResultMarker{(p.index - length) * kMeasuredDt, p.value, 0, false});
     return result;
 }
 
@@ -1028,13 +1112,12 @@ MeasurementResult PelorianManager::resultFromIndices(const DopplerIndices& indic
 MeasurementResult PelorianManager::resultOverBestWindow(const std::vector<std::vector<float>>& e,
                                                         const std::vector<Peak>& peaks) const
 {
-    const double dt = double(batchSize) / double(sampleRate);
     const bool useA = !swapped;
     int first = 0;
     int last = 0;
     ::findBestWindow(e[0], e[1], peaks, &first, &last, kBeatsPerWindow, useA);
     MeasurementResult result = resultFromIndices(
-        computeIndices(e[0], e[1], peaks, dt, first, last, useA));
+        computeIndices(e[0], e[1], peaks, kMeasuredDt, first, last, useA));
     // Marker times count back from the end of the analysed envelope; the two peaks around the
     // chosen cycles carry the flag.
     const int length = int(e[0].size());
@@ -1042,7 +1125,7 @@ MeasurementResult PelorianManager::resultOverBestWindow(const std::vector<std::v
         const Peak& p = peaks[i];
         const bool bound = int(i) == first - 1 || int(i) == last + 1;
         result.markers.push_back(
-            ResultMarker{(p.index - length) * dt, p.value, p.isMax ? 1 : -1, bound});
+            ResultMarker{(p.index - length) * kMeasuredDt, p.value, p.isMax ? 1 : -1, bound});
     }
     return result;
 }

@@ -114,10 +114,16 @@ public:
     void autoSwapChannels(std::vector<float> envelopeI, std::vector<float> envelopeQ);
     void clearFileBuffers();
 
-    // Measurements. Too few beats throw beat detection's std::runtime_error to the caller; an
-    // offset outside the live rings throws the ring's; a hand-placed marker whose time is not
-    // a finite number of batches within int, or whose frequency is beyond float, throws
-    // std::runtime_error "Marker outside the recording".
+    // Measurements. Whatever batch the display runs at, the indices are read from the section's
+    // raw samples processed afresh at 125 batches a second (see measurementEnvelopes), so a live
+    // window and the file saved from it give the same result. Too few beats throw beat
+    // detection's std::runtime_error to the caller; an offset outside the live rings throws the
+    // ring's; a hand-placed marker whose time is not a finite number of batches within int, or
+    // whose frequency is beyond float, throws std::runtime_error "Marker outside the recording".
+    /// Whether the display's batches leave a window that indices can be read over: with fewer
+    /// than two whole batches a second a four-second window spans about two seconds, too few
+    /// beats to stand behind. The measurements below throw std::runtime_error otherwise.
+    bool measuresAtBatchSize() const;
     MeasurementResult measure(int offset, double seconds);
     MeasurementResult measureFile(const std::string& path);
     MeasurementResult measureFileWithMarkers(const std::string& path, std::vector<QPointF>& markers);
@@ -177,14 +183,25 @@ public slots:
     void changeSamplingFreqAuto(unsigned val);
 
 private:
-    MeasurementResult computeResult(const std::vector<Peak>& peaks,
+    void requireMeasurableBatchSize() const;
+    MeasurementResult computeResult(const std::vector<std::vector<float>>& e,
+                                    const std::vector<Peak>& peaks,
                                     const std::vector<Peak>& rejected);
     static MeasurementResult resultFromIndices(const DopplerIndices& indices);
     std::vector<Peak> markersToPeaks(std::vector<QPointF>& markers, std::vector<Peak>& rejected);
-    /// The indices over the best five-cycle window of peaks in the envelopes e ({I, Q}), with
-    /// one marker per peak.
+    /// The indices over the best five-cycle window of peaks in the measurement envelopes e
+    /// ({I, Q}), with one marker per peak.
     MeasurementResult resultOverBestWindow(const std::vector<std::vector<float>>& e,
                                            const std::vector<Peak>& peaks) const;
+    /// GUI thread. The envelopes ({I, Q}) of raw samples taken at `rate`, processed from their
+    /// first sample on in batches of rate / 125, as the per-batch loop processes them: the
+    /// finer or coarser batches the examiner may choose for the display resolve neither the
+    /// diastolic flow nor the beats well enough to measure. A partial last batch is left out.
+    std::vector<std::vector<float>> measurementEnvelopes(const std::vector<int16_t>& i,
+                                                         const std::vector<int16_t>& q,
+                                                         unsigned rate);
+    /// The measurement envelopes of the stretch of the analysed file that the file rings hold.
+    std::vector<std::vector<float>> fileMeasurementEnvelopes();
     static int testSoundCallback(const void* input, void* output, unsigned long frames,
                                  const AudioStreamTimeInfo* timeInfo, unsigned long statusFlags,
                                  void* rate);
@@ -218,6 +235,8 @@ private:
     /// Seconds of a file the file rings keep, whatever the batch size.
     double fileSpanS = 4.0;
     std::unique_ptr<DopplerProcessor> processor;
+    /// The measurements' own processor (GUI thread), for batches of rate / 125.
+    std::unique_ptr<DopplerProcessor> measurementProcessor;
     std::shared_ptr<Probe> probeLink;
     std::atomic<bool> playing{false};
     std::atomic<bool> recording{false};

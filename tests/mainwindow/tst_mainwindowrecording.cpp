@@ -54,6 +54,10 @@ private slots:
         QCOMPARE(fixture->state(), QString("Startup"));
         QVERIFY(fixture->record(6.0));
         QVERIFY(fixture->widget<QScrollBar>("recordedScrollBar")->isEnabled());
+        // The simulated probe's signal has no offset: the missing-channel check, which sums one
+        // batch, may read it as missing (about one recording start in 200 at 2^8, one in 50 at
+        // 2^6). Only what measuring asks counts here.
+        fixture->prompter.calls.clear();
         fixture->press("btnGotoBest");
 
         // The simulator's flow: RI 0.60 at 140 beats a minute.
@@ -66,6 +70,51 @@ private slots:
         const auto* wave = fixture->window->findChild<WavePlot*>();
         QVERIFY(!wave->markers().isEmpty());
         QVERIFY(fixture->prompter.calls.isEmpty());
+    }
+
+    void lateBatchSignalsLeaveTheMeasuredWindow()
+    {
+        // On a loaded machine batch signals queued before STOP reach the window after it,
+        // when the examiner may already have moved the window and measured it.
+        QVERIFY(fixture->choosePatient("LB 1"));
+        QVERIFY(fixture->record(6.0));
+        auto* scroll = fixture->widget<QScrollBar>("recordedScrollBar");
+        const auto* wave = fixture->window->findChild<WavePlot*>();
+        const int recorded = fixture->recordedBatches();
+        QCOMPARE(scroll->maximum(), recorded - int(wave->getNumSamplesDisplayed()));
+        QCOMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(wave->buffer(ChannelI).back(),
+                 double(fixture->manager()->getRecordedEnvelopes(unsigned(recorded - 1), 1)[0][0]));
+
+        scroll->setValue(0);
+        const std::vector<double> shown = wave->buffer(ChannelI);
+        // Queued now, delivered while the measurement lets the events run.
+        QMetaObject::invokeMethod(fixture->window.get(), "handle_buffer_length_changed",
+                                  Qt::QueuedConnection, Q_ARG(uint, unsigned(recorded)));
+        QMetaObject::invokeMethod(fixture->window.get(), "handle_data_processed", Qt::QueuedConnection,
+                                  Q_ARG(float, 900.0f), Q_ARG(float, 20.0f), Q_ARG(doubleMap, doubleMap()),
+                                  Q_ARG(doubleMap, doubleMap()));
+        fixture->press("btnMeasure");
+        QTest::qWait(50);
+        QCOMPARE(scroll->value(), 0);
+        QVERIFY(wave->buffer(ChannelI) == shown);
+        const auto* ri = fixture->widget<QLabel>("lblRiValue");
+        QVERIFY(ri->isVisibleTo(fixture->window.get()));
+        const QString riShown = ri->text();
+        const MeasurementResult measured = fixture->manager()->measure(0, 4.0);
+
+        // SAVE stores the window measured: the saved file measures to the same values.
+        QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
+        QSqlQuery row("SELECT filename, resistance_index, pulsatility_index, heart_rate FROM result "
+                      "ORDER BY id DESC",
+                      QSqlDatabase::database());
+        QVERIFY(row.next());
+        QCOMPARE(float(row.value(1).toDouble()), measured.ri);
+        QCOMPARE(float(row.value(2).toDouble()), measured.pi);
+        QCOMPARE(float(row.value(3).toDouble()), measured.heartRate);
+        QCOMPARE(ri->text(), riShown);
+        const StoredWav wav = StoredWav::read(WindowFixture::audioFilesDir() + "/" + row.value(0).toString());
+        QCOMPARE(wav.samples[0].size(), std::size_t(wave->getNumSamplesDisplayed()) * 256);
     }
 
     void recordingErrorWithoutProbe()
@@ -150,18 +199,15 @@ private slots:
     void batchSizeHoldsForRecordingAndSaving_data()
     {
         QTest::addColumn<int>("exponent");
-        QTest::addColumn<bool>("beatsFound");
-        QTest::newRow("2^6_500_a_second") << 6 << true;
-        QTest::newRow("2^7_250_a_second") << 7 << true;
-        // 31 batches a second are too coarse for beats at 140 a minute: the row holds zeros,
-        // as the window says, and the WAV still has the window's length.
-        QTest::newRow("2^10_31_a_second") << 10 << false;
+        QTest::newRow("2^6_500_a_second") << 6;
+        QTest::newRow("2^7_250_a_second") << 7;
+        // The indices are read at 125 batches a second whatever batch the display runs at.
+        QTest::newRow("2^10_31_a_second") << 10;
     }
 
     void batchSizeHoldsForRecordingAndSaving()
     {
         QFETCH(int, exponent);
-        QFETCH(bool, beatsFound);
         const int batch = 1 << exponent;
         const int perSecond = 32000 / batch;
         QVERIFY(fixture->choosePatient("BS 1"));
@@ -180,6 +226,8 @@ private slots:
             QCOMPARE(wave->getNumSamplesDisplayed(), window);
             QCOMPARE(scroll->singleStep(), perSecond);
             QCOMPARE(scroll->pageStep(), int(window));
+            // Only what SAVE asks counts: a missing-channel notice may come from the recording.
+            fixture->prompter.calls.clear();
             fixture->press("btnGotoBest");
             QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
             QCOMPARE(fixture->state(), QString("Results"));
@@ -200,37 +248,25 @@ private slots:
             const double ri = row.value(1).toDouble();
             const double heartRate = row.value(2).toDouble();
             const auto* riLabel = fixture->widget<QLabel>("lblRiValue");
-            QCOMPARE(riLabel->isVisibleTo(fixture->window.get()), beatsFound);
-            if (beatsFound) {
-                // The finest batches resolve the diastolic flow too coarsely for RI to be
-                // checked against the probe's; the beats are found all the same. A loaded
-                // machine (a sanitizer build) may drop some of 500 live batches a second.
-                QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 15.0,
-                         qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
-                QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
-                QCOMPARE(qRound(heartRate),
-                         qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
-            } else {
-                QCOMPARE(fixture->widget<QLabel>("lblNoResults")->text(),
-                         QString("Not enough peaks detected!"));
-                QCOMPARE(ri, 0.0);
-                QCOMPARE(heartRate, 0.0);
-            }
+            QVERIFY(riLabel->isVisibleTo(fixture->window.get()));
+            // A loaded machine (a sanitizer build) may drop some of 500 live batches a second.
+            QVERIFY2(ri > 0.4 && qAbs(heartRate - 140.0) < 15.0,
+                     qPrintable(QString("%1 %2").arg(ri).arg(heartRate)));
+            QCOMPARE(QString::number(ri, 'f', 2), QString::number(labelValue(riLabel), 'f', 2));
+            QCOMPARE(qRound(heartRate), qRound(labelValue(fixture->widget<QLabel>("lblFhrValue"))));
         }
     }
 
     void openedFileFollowsTheBatchSize_data()
     {
         QTest::addColumn<int>("exponent");
-        QTest::addColumn<bool>("beatsFound");
-        QTest::newRow("2^6") << 6 << true;
-        QTest::newRow("2^10") << 10 << false;
+        QTest::newRow("2^6") << 6;
+        QTest::newRow("2^10") << 10;
     }
 
     void openedFileFollowsTheBatchSize()
     {
         QFETCH(int, exponent);
-        QFETCH(bool, beatsFound);
         const QString file = fixture->home.filePath("six_seconds.wav");
         QVERIFY(recordingfixture::writeFile(file, recordingfixture::dopplerWav(6.0)));
         fixture->prompter.paths.push_back(file);
@@ -250,9 +286,10 @@ private slots:
         for (std::size_t k = 1; k <= shown.size(); ++k)
             QCOMPARE(shown[shown.size() - k], double(envelope[envelope.size() - k]));
         const auto* heartRate = fixture->widget<QLabel>("lblFhrValue");
-        QCOMPARE(heartRate->isVisibleTo(fixture->window.get()), beatsFound);
-        if (beatsFound)
-            QVERIFY2(qAbs(labelValue(heartRate) - 140.0) < 3.0, qPrintable(heartRate->text()));
+        QVERIFY(heartRate->isVisibleTo(fixture->window.get()));
+        QVERIFY2(qAbs(labelValue(heartRate) - 140.0) < 3.0, qPrintable(heartRate->text()));
+        QVERIFY2(qAbs(labelValue(fixture->widget<QLabel>("lblRiValue")) - 0.60) < 0.05,
+                 qPrintable(fixture->widget<QLabel>("lblRiValue")->text()));
         QVERIFY(fixture->prompter.calls.size() == 1); // the file dialog
     }
 

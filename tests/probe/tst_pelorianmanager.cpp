@@ -5,11 +5,15 @@
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "platform/audio/silentoutput.h"
+#include "tools/probesim/dopplersignal.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using Devices = std::vector<ScriptedAudioBackend::Device>;
 using Floats = std::vector<float>;
@@ -77,6 +81,8 @@ private slots:
     void reportsAMissingChannelOnce();
     void measuresWhatWasRecorded();
     void goesToTheBestWindowOfALongRecording();
+    void measuresAlikeAtEveryBatchSize_data();
+    void measuresAlikeAtEveryBatchSize();
     void liveBatchesAllocateOnlyPowerMapNodes();
 
     void signalQuality_data();
@@ -481,6 +487,89 @@ void TestPelorianManager::goesToTheBestWindowOfALongRecording()
     const MeasurementResult result = manager->measure(int(best), 4.0);
     QVERIFY2(std::fabs(result.ri - float(flow.ri())) < 0.04, qPrintable(QString::number(result.ri)));
     QVERIFY2(std::fabs(result.heartRate - 150.0f) < 3.0f, qPrintable(QString::number(result.heartRate)));
+}
+
+void TestPelorianManager::measuresAlikeAtEveryBatchSize_data()
+{
+    QTest::addColumn<unsigned>("rate");
+    QTest::addColumn<int>("exponent");
+    QTest::addColumn<unsigned>("batch");
+    QTest::addColumn<bool>("indices");
+    for (const unsigned rate : {32000u, 16000u}) {
+        for (int exponent = 4; exponent <= 20; ++exponent) {
+            // Batches the manager refuses leave the rate's own (rate / 125) in force.
+            const unsigned chosen = 1u << exponent;
+            const unsigned batch = chosen >= 64 && chosen <= rate ? chosen : rate / 125;
+            // The window holds whole batches a second: a single batch a second leaves 2 s,
+            // too few beats to stand behind, and no indices are measured.
+            const bool indices = rate / batch > 1;
+            QTest::newRow(qPrintable(QString("%1Hz_2^%2").arg(rate).arg(exponent)))
+                << rate << exponent << batch << indices;
+        }
+    }
+}
+
+void TestPelorianManager::measuresAlikeAtEveryBatchSize()
+{
+    QFETCH(unsigned, rate);
+    QFETCH(int, exponent);
+    QFETCH(unsigned, batch);
+    QFETCH(bool, indices);
+    useBackend({device("Speakers")});
+    if (rate != 32000u)
+        QVERIFY(manager->probeController()->setSamplingFrequency(int(rate / 1000)));
+    manager->changeBatchSize(1 << exponent);
+    QCOMPARE(manager->getSampleRate(), rate);
+    const int perSecond = manager->getBatchesPerSecond();
+    QCOMPARE(perSecond, int(rate / batch));
+
+    // Five seconds of the simulated probe's flow (RI 0.60, 140 a minute), batch by batch.
+    DopplerSignal::Settings settings;
+    settings.sampleRateHz = rate;
+    DopplerSignal probe(settings);
+    QVERIFY(manager->startOutputStream(true));
+    std::vector<int16_t> i(batch), q(batch);
+    std::vector<float> out(2 * batch);
+    for (unsigned n = 0; n < 5 * rate / batch; ++n) {
+        for (unsigned k = 0; k < batch; ++k)
+            probe.next(i[k], q[k]);
+        PelorianManager::inputCallback(i, q, manager);
+        backend->pump(out.data(), batch);
+    }
+    manager->stop();
+
+    // The newest window the display shows, measured live and then from the file saved of it.
+    const auto recorded = unsigned(manager->getRecordedEnvelopes(0, 100000)[0].size());
+    const unsigned window = unsigned(perSecond * 4);
+    QVERIFY(recorded >= window);
+    auto measured = [](const std::function<MeasurementResult()>& measure) {
+        try {
+            return std::optional<MeasurementResult>(measure());
+        } catch (const std::runtime_error&) {
+            return std::optional<MeasurementResult>();
+        }
+    };
+    const std::optional<MeasurementResult> shown =
+        measured([&] { return manager->measure(int(recorded - window), 4.0); });
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("window.wav").toStdString();
+    QVERIFY(manager->saveRecording(path, recorded - window, window, PatientDetails()));
+    const std::optional<MeasurementResult> stored =
+        measured([&] { return manager->measureFile(path); });
+
+    QCOMPARE(manager->measuresAtBatchSize(), indices);
+    QCOMPARE(bool(shown), indices);
+    QCOMPARE(bool(stored), indices);
+    if (!indices)
+        return;
+    QVERIFY2(std::fabs(shown->ri - probe.expectedRI()) < 0.05, qPrintable(QString::number(shown->ri)));
+    QVERIFY2(std::fabs(shown->heartRate - 140.0f) < 4.0f,
+             qPrintable(QString::number(shown->heartRate)));
+    // The same samples, processed alike: what is stored is what was shown.
+    QCOMPARE(stored->ri, shown->ri);
+    QCOMPARE(stored->pi, shown->pi);
+    QCOMPARE(stored->heartRate, shown->heartRate);
+    QCOMPARE(stored->markers.size(), shown->markers.size());
 }
 
 void TestPelorianManager::liveBatchesAllocateOnlyPowerMapNodes()
