@@ -42,7 +42,7 @@ struct PELORIANDATABASE_EXPORT PatientAndSessionResult
 /// - Call upgrade() after opening, before anything else: a new file gets its tables only then
 ///   (without it, addPatient fails with "no such table: patient").
 /// - The file's key is the one this library was built with, unless the environment variable
-///   PELORIAN_DATABASE_KEY holds another when the object is made.
+///   PELORIAN_DATABASE_KEY holds another when the file is opened (construction, changeDatabase).
 /// - upgrade() writes each schema statement, and every getter each failed read, as a Qt debug
 ///   message (on stderr unless the program installs a message handler) until setVerbosity(0).
 /// - The object uses Qt's default SQL connection: one object at a time per program, and
