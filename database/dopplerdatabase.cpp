@@ -205,8 +205,9 @@ bool DopplerDatabase::upgrade(QMap<DatabaseVersion, QString> scripts)
     const DatabaseVersion current = version();
     // Read as 0.0.0, a file whose version could not be read would be given every script.
     if (!m_lastReadError.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Database upgrade not started: the version could not be read: %1")
-                                    .arg(m_lastReadError);
+        qWarning().noquote()
+            << QStringLiteral("Database upgrade not started: the version could not be read: %1")
+                   .arg(m_lastReadError);
         return false;
     }
     bool backedUp = false;

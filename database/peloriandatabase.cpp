@@ -34,7 +34,8 @@ bool PelorianDatabase::upgrade()
     return DopplerDatabase::upgrade(scripts);
 }
 
-PatientAndSessionResult PelorianDatabase::addOrUpdatePatientAndSession(const PatientAndSession& visit)
+PatientAndSessionResult
+PelorianDatabase::addOrUpdatePatientAndSession(const PatientAndSession& visit)
 {
     using Result = PatientAndSessionResult;
     const auto failed = [](Result::Step step, const QString& message) {
@@ -50,15 +51,16 @@ PatientAndSessionResult PelorianDatabase::addOrUpdatePatientAndSession(const Pat
         const QSignalBlocker quiet(this);
         result.patientId = visit.patientId;
         if (isNew) {
-            const AddResult added = addPatient(visit.folder, visit.name, visit.surname, visit.dateOfBirth,
-                                               visit.idNumber, visit.hprn, visit.prevExam);
+            const AddResult added = addPatient(visit.folder, visit.name, visit.surname,
+                                               visit.dateOfBirth, visit.idNumber, visit.hprn,
+                                               visit.prevExam);
             if (!added.success)
                 return failed(Result::AddPatient, added.message);
             result.patientId = added.id;
         } else {
-            const UpdateResult updated = updatePatient(visit.patientId, visit.folder, visit.name, visit.surname,
-                                                       visit.dateOfBirth, visit.idNumber, visit.hprn,
-                                                       visit.prevExam);
+            const UpdateResult updated = updatePatient(visit.patientId, visit.folder, visit.name,
+                                                       visit.surname, visit.dateOfBirth,
+                                                       visit.idNumber, visit.hprn, visit.prevExam);
             if (!updated.success)
                 return failed(Result::UpdatePatient, updated.message);
         }
@@ -72,8 +74,9 @@ PatientAndSessionResult PelorianDatabase::addOrUpdatePatientAndSession(const Pat
                 return failed(Result::AddSession, added.message);
             result.sessionId = added.id;
         } else {
-            const UpdateResult updated = updateSession(result.sessionId, result.patientId, visit.sessionDate,
-                                                       visit.edd, visit.estimationMethod, visit.symphysisFundal);
+            const UpdateResult updated = updateSession(
+                result.sessionId, result.patientId, visit.sessionDate, visit.edd,
+                visit.estimationMethod, visit.symphysisFundal);
             if (!updated.success)
                 return failed(Result::UpdateSession, updated.message);
         }

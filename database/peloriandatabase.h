@@ -5,8 +5,7 @@
 #include <QTime>
 
 /// A patient and her session of one day, as addOrUpdatePatientAndSession writes them.
-struct PELORIANDATABASE_EXPORT PatientAndSession
-{
+struct PELORIANDATABASE_EXPORT PatientAndSession {
     /// kInvalidId for a patient not yet stored.
     int patientId = DopplerDatabase::kInvalidId;
     QString folder;
@@ -24,8 +23,7 @@ struct PELORIANDATABASE_EXPORT PatientAndSession
 
 /// Outcome of addOrUpdatePatientAndSession: both ids on success; otherwise the step that
 /// failed and its message (a writer's message, or the failed read's error for FindSession).
-struct PELORIANDATABASE_EXPORT PatientAndSessionResult
-{
+struct PELORIANDATABASE_EXPORT PatientAndSessionResult {
     enum Step { NoStep, AddPatient, UpdatePatient, FindSession, AddSession, UpdateSession };
 
     bool success = false;

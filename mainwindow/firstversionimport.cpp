@@ -27,11 +27,16 @@ const char* const kImportTitle = "Pelorian v1.0 file import";
 QString importFailureTitle(PatientAndSessionResult::Step step)
 {
     switch (step) {
-    case PatientAndSessionResult::UpdatePatient: return QStringLiteral("Patient Update Failure: ");
-    case PatientAndSessionResult::FindSession: return QStringLiteral("Session Read Failure: ");
-    case PatientAndSessionResult::AddSession: return QStringLiteral("Session Add Failed: ");
-    case PatientAndSessionResult::UpdateSession: return QStringLiteral("Session Update Failed: ");
-    default: return QStringLiteral("Patient Add Failure: ");
+    case PatientAndSessionResult::UpdatePatient:
+        return QStringLiteral("Patient Update Failure: ");
+    case PatientAndSessionResult::FindSession:
+        return QStringLiteral("Session Read Failure: ");
+    case PatientAndSessionResult::AddSession:
+        return QStringLiteral("Session Add Failed: ");
+    case PatientAndSessionResult::UpdateSession:
+        return QStringLiteral("Session Update Failed: ");
+    default:
+        return QStringLiteral("Patient Add Failure: ");
     }
 }
 
@@ -195,7 +200,8 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
         ? addImportedRows(path, name, firstVersionTime(file.fileName()), imported)
         : QString();
     if (failure.isEmpty() && !(began && transaction.commit()))
-        failure = QStringLiteral("Result Add Failed: ") + transaction.error() + QLatin1Char(' ') + path;
+        failure = QStringLiteral("Result Add Failed: ") + transaction.error() + QLatin1Char(' ')
+            + path;
     if (!failure.isEmpty()) {
         transaction.rollback();
         // A leftover without a row that this import took over goes as well.

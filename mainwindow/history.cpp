@@ -46,10 +46,11 @@ void MainWindow::refreshTableView()
     if (historyModel->refresh())
         return;
     // An empty history would read as "nothing stored".
-    prompter->warning(this, tr("Database Read Failure"),
-                      tr("Could not read the result history from the database; the list does not show "
-                         "the stored results:\n")
-                          + DopplerDatabase::errorText(historyModel->lastError()));
+    prompter->warning(
+        this, tr("Database Read Failure"),
+        tr("Could not read the result history from the database; the list does not show "
+           "the stored results:\n")
+            + DopplerDatabase::errorText(historyModel->lastError()));
 }
 
 void MainWindow::on_edit_dbsearch_textChanged(QString arg1)
@@ -75,12 +76,14 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     // A patient or session that could not be read is not loaded as an empty one.
     const QVariantMap p = database.getPatient(patientId);
     QString readError = database.lastReadError();
-    const QVariantMap s = readError.isEmpty() ? database.getSession(storedSessionId) : QVariantMap();
+    const QVariantMap s = readError.isEmpty() ? database.getSession(storedSessionId)
+                                              : QVariantMap();
     if (readError.isEmpty())
         readError = database.lastReadError();
     if (!readError.isEmpty()) {
         prompter->warning(this, tr("Database Read Failure"),
-                          tr("Could not read the stored result's patient from the database:\n") + readError);
+                          tr("Could not read the stored result's patient from the database:\n")
+                              + readError);
         return;
     }
     resetResultsPanel();

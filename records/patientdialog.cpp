@@ -5,10 +5,10 @@
 #include "records/internal/patientfields.h"
 #include "records/patientlistmodel.h"
 
-#include "signal/clock.h"
-#include "signal/gestationalage.h"
 #include "database/peloriandatabase.h"
 #include "database/writetransaction.h"
+#include "signal/clock.h"
+#include "signal/gestationalage.h"
 
 #include <QDebug>
 #include <QRegExpValidator>
@@ -173,11 +173,12 @@ void PatientDialog::refreshPatientListView()
     if (patientModel->refresh())
         return;
     // An empty list would read as "no patient stored", and she would be entered again as new.
-    prompter.warning(this, tr("Database Read Failure"),
-                     tr("Could not read the stored patients from the database, so the list is empty "
-                        "although patients may be stored. Close this window and open it again before "
-                        "adding a patient as new.\n")
-                         + DopplerDatabase::errorText(patientModel->lastError()));
+    prompter.warning(
+        this, tr("Database Read Failure"),
+        tr("Could not read the stored patients from the database, so the list is empty "
+           "although patients may be stored. Close this window and open it again before "
+           "adding a patient as new.\n")
+            + DopplerDatabase::errorText(patientModel->lastError()));
 }
 
 void PatientDialog::reportReadFailure(const QString& what, const QString& error)
@@ -280,12 +281,14 @@ std::optional<PatientDetails> PatientDialog::readPatient(const QVariantMap& row)
         if (!session.isEmpty()) {
             loaded.sessionDate = today;
             loaded.edd = session.value("expected_date_of_delivery").toDate();
-            loaded.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
+            loaded.estimationMethod = estimationMethodFromText(
+                session.value("estimation_method").toString());
         }
     } else {
         loaded.sessionDate = session.value("date").toDate();
         loaded.edd = session.value("expected_date_of_delivery").toDate();
-        loaded.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
+        loaded.estimationMethod = estimationMethodFromText(
+            session.value("estimation_method").toString());
         loaded.symphysisFundal = session.value("symphysis_fundal").toDouble();
     }
     return loaded;
@@ -367,8 +370,9 @@ bool PatientDialog::addNewPatient()
     WriteTransaction transaction(*db);
     if (!transaction.isHeld() || !folderIsFree())
         return reportWriteFailure(transaction);
-    const AddResult result = db->addPatient(details.folder, details.name, details.surname, details.dateOfBirth,
-                                            details.idNumber, details.hprn, details.prevExam ? 1 : 0);
+    const AddResult result = db->addPatient(details.folder, details.name, details.surname,
+                                            details.dateOfBirth, details.idNumber, details.hprn,
+                                            details.prevExam ? 1 : 0);
     if (!result.success) {
         prompter.warning(this, tr("Patient Add Failure"), result.message);
         return false;
@@ -421,7 +425,8 @@ bool PatientDialog::folderIsFree()
     }
     if (stored.row.isEmpty())
         return true;
-    prompter.warning(this, tr("Patient Add Failure"), tr("Patient with same folder name already exists"));
+    prompter.warning(this, tr("Patient Add Failure"),
+                     tr("Patient with same folder name already exists"));
     return false;
 }
 
@@ -526,7 +531,8 @@ void PatientDialog::on_lineEditFolderNumber_editingFinished()
         this, tr("Patient exists!"),
         tr("The patient with the specified folder number exists.\n"
            "Do you want to use the existing patient information?"));
-    const std::optional<PatientDetails> loaded = useExisting ? readPatient(stored.row) : std::nullopt;
+    const std::optional<PatientDetails> loaded = useExisting ? readPatient(stored.row)
+                                                             : std::nullopt;
     if (loaded) {
         details = *loaded;
         showPatient();

@@ -276,7 +276,8 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
     RegisterRows rows;
     int nextRow = 4;
     unread = false;
-    if (!writeResultRows(document, rows, request, &nextRow) || !writeSessionRows(document, rows, request, &nextRow))
+    if (!writeResultRows(document, rows, request, &nextRow)
+        || !writeSessionRows(document, rows, request, &nextRow))
         return QString();
     document.renameSheet(QStringLiteral("Sheet1"), QStringLiteral("Data"));
 

@@ -414,7 +414,8 @@ void tst_DatabaseUpgrade::busyDatabaseFailsTheStepBeforeItRuns()
     db.setVerbosity(0);
     QVERIFY(db.upgrade());
     const QMap<DatabaseVersion, QString> scripts = {
-        {{1, 8, 0}, QStringLiteral("CREATE TABLE extra (x INTEGER); CREATE TABLE more (y INTEGER)")}};
+        {{1, 8, 0},
+         QStringLiteral("CREATE TABLE extra (x INTEGER); CREATE TABLE more (y INTEGER)")}};
     OtherConnection other;
     QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     MessageCapture capture;
@@ -422,7 +423,8 @@ void tst_DatabaseUpgrade::busyDatabaseFailsTheStepBeforeItRuns()
     clock.start();
     QVERIFY(!db.DopplerDatabase::upgrade(scripts));
     QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(capture.contains(QStringLiteral("upgrade to version 1.8.0 failed and was rolled back: database is locked")));
+    QVERIFY(capture.contains(
+        QStringLiteral("upgrade to version 1.8.0 failed and was rolled back: database is locked")));
     other.release();
     QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
     QVERIFY(!db.database().tables().contains(QStringLiteral("extra")));

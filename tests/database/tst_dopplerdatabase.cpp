@@ -380,11 +380,15 @@ void tst_DopplerDatabase::readersOnClosedConnection()
 
 void tst_DopplerDatabase::failedReadIsToldFromNoRow_data()
 {
-    QTest::addColumn<QString>("held");     // what another connection holds
+    QTest::addColumn<QString>("held");      // what another connection holds
     QTest::addColumn<QString>("statement"); // run on the library's connection first
     QTest::addColumn<QString>("error");
-    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE" << "" << "database is locked";
-    QTest::newRow("table_missing") << "" << "ALTER TABLE patient RENAME TO gone" << "no such table: patient";
+    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                << ""
+                                                << "database is locked";
+    QTest::newRow("table_missing") << ""
+                                   << "ALTER TABLE patient RENAME TO gone"
+                                   << "no such table: patient";
 }
 
 void tst_DopplerDatabase::failedReadIsToldFromNoRow()
@@ -407,7 +411,8 @@ void tst_DopplerDatabase::failedReadIsToldFromNoRow()
     QVERIFY(db.getPatient(1).isEmpty());
     QCOMPARE(db.lastReadError(), error);
     // Another table still reads, and a read that ran clears the error.
-    QCOMPARE(db.getSessionId(1, QDate(2024, 3, 5)), held.isEmpty() ? 1 : DopplerDatabase::kInvalidId);
+    QCOMPARE(db.getSessionId(1, QDate(2024, 3, 5)),
+             held.isEmpty() ? 1 : DopplerDatabase::kInvalidId);
     QCOMPARE(db.lastReadError(), held.isEmpty() ? QString() : error);
 
     other.release();
@@ -436,11 +441,12 @@ void tst_DopplerDatabase::unreadVersionIsNoUpgrade()
     QCOMPARE(db.version().major, 0);
     QCOMPARE(db.lastReadError(), QStringLiteral("database is locked"));
     QVERIFY(!db.upgrade());
-    QVERIFY(capture.contains(
-        QStringLiteral("Database upgrade not started: the version could not be read: database is locked")));
+    QVERIFY(capture.contains(QStringLiteral(
+        "Database upgrade not started: the version could not be read: database is locked")));
     other.release();
     QCOMPARE(db.version().minor, 5);
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.backup")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.backup")}, QDir::Files),
+             QStringList());
     QVERIFY(db.upgrade());
     QCOMPARE(db.version().minor, 7);
 }

@@ -288,7 +288,8 @@ void tst_PelorianDatabase::addOrUpdatePatientAndSession_data()
     const QDate day(2024, 3, 5);
     const QString storedPatients = "1|F001|Thandi|Mokoena||||;2|F002|Ayanda|Zulu||||";
     const QString storedSessions = "1|1|2024-03-05|||;2|1|2024-04-02|||";
-    const QString refuse = "CREATE TRIGGER refuse BEFORE %1 ON session BEGIN SELECT RAISE(ABORT, 'sessions refused'); END";
+    const QString refuse = "CREATE TRIGGER refuse BEFORE %1 ON session BEGIN SELECT RAISE(ABORT, "
+                           "'sessions refused'); END";
 
     QTest::newRow("new_patient_new_session")
         << QStringList() << 0 << "F003" << day << int(R::NoStep) << "" << QStringList()
@@ -303,18 +304,20 @@ void tst_PelorianDatabase::addOrUpdatePatientAndSession_data()
         << "1|F001|Lerato|Dube|1990-01-31|ID|HP|1;2|F002|Ayanda|Zulu||||"
         << "1|1|2024-03-05|2024-08-01|EUS|31.5;2|1|2024-04-02|||";
     QTest::newRow("new_patient_taken_folder")
-        << QStringList() << 0 << "F001" << day << int(R::AddPatient) << "Patient with same folder name already exists"
-        << QStringList() << storedPatients << storedSessions;
+        << QStringList() << 0 << "F001" << day << int(R::AddPatient)
+        << "Patient with same folder name already exists" << QStringList() << storedPatients
+        << storedSessions;
     QTest::newRow("stored_patient_to_taken_folder")
         << QStringList() << 2 << "F001" << day << int(R::UpdatePatient)
-        << "Patient with same folder name already exist" << QStringList() << storedPatients << storedSessions;
+        << "Patient with same folder name already exist" << QStringList() << storedPatients
+        << storedSessions;
     // The patient written first goes with the refused session.
     QTest::newRow("refused_session_takes_back_the_new_patient")
-        << QStringList{refuse.arg("INSERT")} << 0 << "F003" << day << int(R::AddSession) << "sessions refused"
-        << QStringList() << storedPatients << storedSessions;
+        << QStringList{refuse.arg("INSERT")} << 0 << "F003" << day << int(R::AddSession)
+        << "sessions refused" << QStringList() << storedPatients << storedSessions;
     QTest::newRow("refused_session_update_takes_back_the_patient_change")
-        << QStringList{refuse.arg("UPDATE")} << 1 << "F001" << day << int(R::UpdateSession) << "sessions refused"
-        << QStringList() << storedPatients << storedSessions;
+        << QStringList{refuse.arg("UPDATE")} << 1 << "F001" << day << int(R::UpdateSession)
+        << "sessions refused" << QStringList() << storedPatients << storedSessions;
     QTest::newRow("unreadable_session_is_no_new_session")
         << QStringList{"ALTER TABLE session RENAME TO gone"} << 1 << "F001" << day
         << int(R::FindSession) << "no such table: session"
@@ -353,7 +356,9 @@ void tst_PelorianDatabase::addOrUpdatePatientAndSession()
     QSignalSpy added(m_db.get(), &DopplerDatabase::patientAdded);
     QSignalSpy updated(m_db.get(), &DopplerDatabase::patientUpdated);
     QVariant sessionsAtSignal;
-    const auto seeSessions = [&] { sessionsAtSignal = scalar(QStringLiteral("SELECT count(*) FROM session")); };
+    const auto seeSessions = [&] {
+        sessionsAtSignal = scalar(QStringLiteral("SELECT count(*) FROM session"));
+    };
     connect(m_db.get(), &DopplerDatabase::patientAdded, this, seeSessions);
     connect(m_db.get(), &DopplerDatabase::patientUpdated, this, seeSessions);
     PatientAndSessionResult result;
@@ -369,27 +374,41 @@ void tst_PelorianDatabase::addOrUpdatePatientAndSession()
     const bool success = failedStep == PatientAndSessionResult::NoStep;
     QCOMPARE(result.success, success);
     QCOMPARE(int(result.failedStep), failedStep);
-    QVERIFY2(success ? result.message.isEmpty() : result.message.contains(message), qPrintable(result.message));
+    QVERIFY2(success ? result.message.isEmpty() : result.message.contains(message),
+             qPrintable(result.message));
     QCOMPARE(added.count(), success && patientId == 0 ? 1 : 0);
     QCOMPARE(updated.count(), success && patientId != 0 ? 1 : 0);
     if (success) {
         QCOMPARE(sessionsAtSignal.toInt(), sessions.count(QLatin1Char(';')) + 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT patient_id FROM session WHERE id=%1").arg(result.sessionId)).toInt(),
-                 result.patientId);
-        QCOMPARE(scalar(QStringLiteral("SELECT folder FROM patient WHERE id=%1").arg(result.patientId)).toString(),
-                 folder);
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT patient_id FROM session WHERE id=%1").arg(result.sessionId))
+                .toInt(),
+            result.patientId);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT folder FROM patient WHERE id=%1").arg(result.patientId))
+                .toString(),
+            folder);
     } else {
         QCOMPARE(result.patientId, DopplerDatabase::kInvalidId);
         QCOMPARE(result.sessionId, DopplerDatabase::kInvalidId);
     }
-    QCOMPARE(scalar(QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT id || '|' || folder || '|' || name || '|' || "
-                                   "surname || '|' || ifnull(date_of_birth, '') || '|' || ifnull(idnumber, '') || '|' || "
-                                   "ifnull(hprn, '') || '|' || ifnull(prevexam, '') AS r FROM patient ORDER BY id)"))
-                 .toString(),
-             patients);
-    QCOMPARE(scalar(QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT id || '|' || patient_id || '|' || date || "
-                                   "'|' || ifnull(expected_date_of_delivery, '') || '|' || ifnull(estimation_method, '') "
-                                   "|| '|' || ifnull(symphysis_fundal, '') AS r FROM session ORDER BY id)"))
+    QCOMPARE(
+        scalar(
+            QStringLiteral(
+                "SELECT group_concat(r, ';') FROM (SELECT id || '|' || folder || '|' || name || "
+                "'|' || "
+                "surname || '|' || ifnull(date_of_birth, '') || '|' || ifnull(idnumber, '') || '|' "
+                "|| "
+                "ifnull(hprn, '') || '|' || ifnull(prevexam, '') AS r FROM patient ORDER BY id)"))
+            .toString(),
+        patients);
+    QCOMPARE(scalar(QStringLiteral(
+                        "SELECT group_concat(r, ';') FROM (SELECT id || '|' || patient_id || '|' "
+                        "|| date || "
+                        "'|' || ifnull(expected_date_of_delivery, '') || '|' || "
+                        "ifnull(estimation_method, '') "
+                        "|| '|' || ifnull(symphysis_fundal, '') AS r FROM session ORDER BY id)"))
                  .toString(),
              sessions);
 }

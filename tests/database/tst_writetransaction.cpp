@@ -70,8 +70,8 @@ void tst_WriteTransaction::commitKeepsWhatDestructionTakesBack()
     {
         WriteTransaction transaction(*m_db);
         QVERIFY(transaction.isHeld());
-        QVERIFY(m_db->addPatient(QStringLiteral("F1"), QStringLiteral("A"), QStringLiteral("B"), QDate(1990, 1, 1),
-                                 QString(), QString(), 0)
+        QVERIFY(m_db->addPatient(QStringLiteral("F1"), QStringLiteral("A"), QStringLiteral("B"),
+                                 QDate(1990, 1, 1), QString(), QString(), 0)
                     .success);
         // Not committed: no other connection sees it.
         QCOMPARE(committedFolders(), QStringList());
@@ -80,8 +80,8 @@ void tst_WriteTransaction::commitKeepsWhatDestructionTakesBack()
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM patient")).toInt(), 0);
 
     WriteTransaction transaction(*m_db);
-    QVERIFY(m_db->addPatient(QStringLiteral("F2"), QStringLiteral("A"), QStringLiteral("B"), QDate(1990, 1, 1),
-                             QString(), QString(), 0)
+    QVERIFY(m_db->addPatient(QStringLiteral("F2"), QStringLiteral("A"), QStringLiteral("B"),
+                             QDate(1990, 1, 1), QString(), QString(), 0)
                 .success);
     QVERIFY(transaction.commit());
     QVERIFY(!transaction.isHeld());
@@ -127,8 +127,8 @@ void tst_WriteTransaction::failedCommitKeepsTheLockUntilRolledBack()
 {
     OtherConnection other;
     WriteTransaction transaction(*m_db);
-    QVERIFY(m_db->addPatient(QStringLiteral("F3"), QStringLiteral("A"), QStringLiteral("B"), QDate(1990, 1, 1),
-                             QString(), QString(), 0)
+    QVERIFY(m_db->addPatient(QStringLiteral("F3"), QStringLiteral("A"), QStringLiteral("B"),
+                             QDate(1990, 1, 1), QString(), QString(), 0)
                 .success);
     // A reader in the middle of its transaction: the commit cannot write the file.
     QVERIFY(other.exec(QStringLiteral("BEGIN")));

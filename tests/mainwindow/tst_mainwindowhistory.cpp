@@ -199,11 +199,15 @@ void TestMainWindowHistory::searchThroughTheWidgets()
 
 void TestMainWindowHistory::unreadHistoryIsSaid_data()
 {
-    QTest::addColumn<QString>("held");     // by another connection
+    QTest::addColumn<QString>("held");      // by another connection
     QTest::addColumn<QString>("statement"); // on the window's connection
     QTest::addColumn<QString>("error");
-    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE" << "" << "database is locked";
-    QTest::newRow("table_missing") << "" << "ALTER TABLE result RENAME TO gone" << "no such table: result";
+    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                << ""
+                                                << "database is locked";
+    QTest::newRow("table_missing") << ""
+                                   << "ALTER TABLE result RENAME TO gone"
+                                   << "no such table: result";
 }
 
 // An emptied history must not pass for "nothing stored".
@@ -218,9 +222,10 @@ void TestMainWindowHistory::unreadHistoryIsSaid()
     if (!statement.isEmpty())
         QVERIFY(QSqlQuery(QSqlDatabase::database()).exec(statement));
     QVERIFY(f->call("refreshTableView"));
-    QCOMPARE(f->prompter.asked(), QStringList{"Database Read Failure|Could not read the result history from the "
-                                              "database; the list does not show the stored results:\n"
-                                              + error});
+    QCOMPARE(f->prompter.asked(),
+             QStringList{"Database Read Failure|Could not read the result history from the "
+                         "database; the list does not show the stored results:\n"
+                         + error});
     QCOMPARE(f->prompter.calls[0].kind, ScriptedPrompter::Kind::Warning);
     QCOMPARE(table->model()->rowCount(), 0);
 
@@ -239,8 +244,9 @@ void TestMainWindowHistory::aRowWhoseSessionCannotBeReadIsNotLoaded()
     QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("ALTER TABLE session RENAME TO gone"));
     QVERIFY(f->call("on_tableView_activated", Q_ARG(QModelIndex, row)));
     QTest::qWait(100);
-    QCOMPARE(f->prompter.asked(), QStringList{"Database Read Failure|Could not read the stored result's patient from "
-                                              "the database:\nno such table: session"});
+    QCOMPARE(f->prompter.asked(),
+             QStringList{"Database Read Failure|Could not read the stored result's patient from "
+                         "the database:\nno such table: session"});
     QCOMPARE(f->state(), QStringLiteral("Startup"));
     QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QString());
     QVERIFY(f->widget<QLabel>("lblFolderValue")->text() != QStringLiteral("F001"));

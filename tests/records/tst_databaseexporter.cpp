@@ -718,13 +718,18 @@ private slots:
 
     void unreadExaminationsWriteNoRegister_data()
     {
-        QTest::addColumn<QString>("held");     // by another connection
+        QTest::addColumn<QString>("held");      // by another connection
         QTest::addColumn<QString>("statement"); // on the exporter's connection
         QTest::addColumn<QString>("undo");
         QTest::addColumn<QString>("error");
-        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE" << "" << "" << "database is locked";
-        QTest::newRow("results_missing") << "" << "ALTER TABLE result RENAME TO gone"
-                                         << "ALTER TABLE gone RENAME TO result" << "no such table: result";
+        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                    << ""
+                                                    << ""
+                                                    << "database is locked";
+        QTest::newRow("results_missing") << ""
+                                         << "ALTER TABLE result RENAME TO gone"
+                                         << "ALTER TABLE gone RENAME TO result"
+                                         << "no such table: result";
     }
 
     // A register without the examinations would read as a period without any: none is written,
@@ -737,7 +742,8 @@ private slots:
         QFETCH(QString, error);
         addFixture();
         auto exporter = makeExporter();
-        const QString earlier = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false);
+        const QString earlier = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false,
+                                                        false);
         QVERIFY(!earlier.isEmpty());
         const QByteArray earlierBytes = dbtest::fileBytes(earlier);
         opened.urls.clear();
@@ -750,11 +756,14 @@ private slots:
         prompter.calls.clear();
         QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 1, false, false), QString());
         QCOMPARE(exporter->registerPath, QString());
-        QCOMPARE(prompter.asked(), QStringList{"Error|The register was not written.\nCannot read the examinations "
-                                               "from the database: " + error});
+        QCOMPARE(prompter.asked(),
+                 QStringList{"Error|The register was not written.\nCannot read the examinations "
+                             "from the database: "
+                             + error});
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(dbtest::fileBytes(earlier), earlierBytes);
-        QCOMPARE(QDir(registersFolder()).entryList(QDir::Files), QStringList{QFileInfo(earlier).fileName()});
+        QCOMPARE(QDir(registersFolder()).entryList(QDir::Files),
+                 QStringList{QFileInfo(earlier).fileName()});
 
         auto silent = makeExporter();
         prompter.calls.clear();
@@ -764,7 +773,8 @@ private slots:
         other.release();
         if (!undo.isEmpty())
             QVERIFY(QSqlQuery(db->database()).exec(undo));
-        const QString again = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false, false);
+        const QString again = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false,
+                                                      false);
         QCOMPARE(again, earlier);
         RegisterWorkbookReader book(again);
         QVERIFY2(book.isValid(), qPrintable(book.error));

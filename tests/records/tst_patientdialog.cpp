@@ -712,11 +712,15 @@ private slots:
 
     void unreadPatientListIsSaid_data()
     {
-        QTest::addColumn<QString>("held");     // by another connection
+        QTest::addColumn<QString>("held");      // by another connection
         QTest::addColumn<QString>("statement"); // on the dialog's connection
         QTest::addColumn<QString>("error");
-        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE" << "" << "database is locked";
-        QTest::newRow("table_missing") << "" << "ALTER TABLE patient RENAME TO gone" << "no such table: patient";
+        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                    << ""
+                                                    << "database is locked";
+        QTest::newRow("table_missing") << ""
+                                       << "ALTER TABLE patient RENAME TO gone"
+                                       << "no such table: patient";
     }
 
     // An empty list that was never read must not pass for "no patient stored": she would be
@@ -763,7 +767,8 @@ private slots:
         enterPatient(dialog, "b7");
         dbtest::OtherConnection other;
         QVERIFY(other.exec("BEGIN IMMEDIATE"));
-        const QStringList busy{"Database Write Failure|Could not write to the database:\ndatabase is locked"};
+        const QStringList busy{
+            "Database Write Failure|Could not write to the database:\ndatabase is locked"};
 
         // The Add Patient button and the final OK alike: one wait, one box, nothing written.
         prompter.calls.clear();
@@ -791,9 +796,10 @@ private slots:
     // the next OK adds both once.
     void refusedSessionTakesBackTheNewPatient()
     {
-        QVERIFY(QSqlQuery(db->database())
-                    .exec("CREATE TRIGGER refuse BEFORE INSERT ON session BEGIN SELECT RAISE(ABORT, "
-                          "'sessions refused'); END"));
+        QVERIFY(
+            QSqlQuery(db->database())
+                .exec("CREATE TRIGGER refuse BEFORE INSERT ON session BEGIN SELECT RAISE(ABORT, "
+                      "'sessions refused'); END"));
         auto dialog = makeDialog();
         enterPatient(dialog, "r1");
         dialog->accept();
@@ -801,8 +807,9 @@ private slots:
         prompter.calls.clear();
         dialog->accept();
         QCOMPARE(prompter.calls.size(), 1);
-        QVERIFY2(prompter.asked()[0].startsWith("Session Add Failed|Failed to add the session information to the "
-                                                "database:\nsessions refused"),
+        QVERIFY2(prompter.asked()[0].startsWith(
+                     "Session Add Failed|Failed to add the session information to the "
+                     "database:\nsessions refused"),
                  qPrintable(prompter.asked()[0]));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->getPatientDetails().id, 0);
@@ -815,7 +822,8 @@ private slots:
         QCOMPARE(count("session"), 1);
         const int id = dialog->getPatientDetails().id;
         QCOMPARE(db->getPatient(id).value("folder").toString(), QString("R1"));
-        QCOMPARE(db->getSession(id, kToday).value("expected_date_of_delivery").toDate(), kToday.addDays(50));
+        QCOMPARE(db->getSession(id, kToday).value("expected_date_of_delivery").toDate(),
+                 kToday.addDays(50));
     }
 
     // A listed patient whose sessions cannot be read is not shown without them, and the
@@ -831,8 +839,9 @@ private slots:
         QVERIFY(QSqlQuery(db->database()).exec("ALTER TABLE session RENAME TO gone"));
         prompter.calls.clear();
         emit view->clicked(view->model()->index(listedRow(dialog, "S1"), 1));
-        QCOMPARE(prompter.asked(), QStringList{"Database Read Failure|Could not read the patient's sessions from the "
-                                               "database:\nno such table: session"});
+        QCOMPARE(prompter.asked(),
+                 QStringList{"Database Read Failure|Could not read the patient's sessions from the "
+                             "database:\nno such table: session"});
         QCOMPARE(dialog->getPatientDetails().id, shown);
         QCOMPARE(dialog->getPatientDetails().symphysisFundal, 29.5);
         QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("S0"));

@@ -66,7 +66,8 @@ public:
     OtherConnection()
     {
         m_db = QSqlDatabase::cloneDatabase(
-            QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false), kName);
+            QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false),
+            kName);
         m_db.setPassword(QString::fromLatin1(testKey()));
         m_db.open();
     }

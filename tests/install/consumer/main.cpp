@@ -18,7 +18,8 @@ int check(const QString& path)
         database.setVerbosity(0);
         if (!database.upgrade())
             return 2;
-        const AddResult added = database.addPatient("F 17", "Anna", "Bell", QDate(1990, 1, 2), "ID9", "HP3", 0);
+        const AddResult added = database.addPatient("F 17", "Anna", "Bell", QDate(1990, 1, 2),
+                                                    "ID9", "HP3", 0);
         if (!added.success)
             return 3;
         id = added.id;
