@@ -1,6 +1,7 @@
 #include "database/dopplerdatabase.h"
 
 #include "database/internal/databasekey.h"
+#include "database/writetransaction.h"
 #include "platform/sqlcipher/sqlcipherdriver.h"
 
 #include <QDebug>
@@ -180,18 +181,35 @@ void DopplerDatabase::logMessage(QString message) const
 
 DatabaseVersion DopplerDatabase::version()
 {
+    m_lastReadError.clear();
     const QSqlDatabase connection = db();
-    if (!connection.isOpen())
+    if (!connection.isOpen()) {
+        m_lastReadError = QStringLiteral("database not open");
         return {};
+    }
     QSqlQuery query(connection);
-    if (query.exec(QStringLiteral("SELECT major_version, minor_version FROM version;")) && query.next())
-        return {query.value(0).toInt(), query.value(1).toInt(), 0};
+    if (query.exec(QStringLiteral("SELECT major_version, minor_version FROM version;"))) {
+        if (query.next())
+            return {query.value(0).toInt(), query.value(1).toInt(), 0};
+        return {};
+    }
+    // A file without the version table holds no schema yet; any other failure is no answer.
+    const QString error = errorText(query.lastError());
+    if (!error.startsWith(QLatin1String("no such table")))
+        m_lastReadError = error;
     return {};
 }
 
 bool DopplerDatabase::upgrade(QMap<DatabaseVersion, QString> scripts)
 {
     const DatabaseVersion current = version();
+    // Read as 0.0.0, a file whose version could not be read would be given every script.
+    if (!m_lastReadError.isEmpty()) {
+        qWarning().noquote()
+            << QStringLiteral("Database upgrade not started: the version could not be read: %1")
+                   .arg(m_lastReadError);
+        return false;
+    }
     bool backedUp = false;
     for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) {
         if (!(current < it.key()))
@@ -211,11 +229,9 @@ bool DopplerDatabase::upgrade(QMap<DatabaseVersion, QString> scripts)
 bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QString& script)
 {
     // One transaction per version: a step is recorded only when all of it is in the file.
-    QSqlDatabase connection = db();
-    QString error = QStringLiteral("database not open");
-    bool done = connection.isOpen() && connection.transaction();
-    if (!done && connection.isOpen())
-        error = connection.lastError().text();
+    WriteTransaction transaction(*this);
+    bool done = transaction.isHeld();
+    QString error = transaction.error();
     const QStringList statements = script.split(QLatin1Char(';'));
     for (auto it = statements.cbegin(); done && it != statements.cend(); ++it) {
         const QString statement = it->trimmed();
@@ -232,12 +248,12 @@ bool DopplerDatabase::runUpgradeStep(const DatabaseVersion& version, const QStri
         }
     }
     done = done && updateVersion(version, &error);
-    if (done && !connection.commit()) {
+    if (done && !transaction.commit()) {
         done = false;
-        error = connection.lastError().text();
+        error = transaction.error();
     }
     if (!done) {
-        connection.rollback();
+        transaction.rollback();
         qWarning().noquote() << QStringLiteral("Database upgrade to version %1 failed and was rolled back: %2")
                                     .arg(versionText(version), error);
     }
@@ -276,6 +292,16 @@ QVariantMap DopplerDatabase::rowOf(const QSqlQuery& query) const
     return row;
 }
 
+QString DopplerDatabase::lastReadError() const
+{
+    return m_lastReadError;
+}
+
+QString DopplerDatabase::errorText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 QVariantMap DopplerDatabase::get(QString table, QVariantMap conditions)
 {
     QSqlQuery query(db());
@@ -301,6 +327,7 @@ bool DopplerDatabase::select(const QString& table, const QVariantMap& conditions
     QStringList terms;
     for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
         terms.append(QStringLiteral("%1=:%1").arg(it.key()));
+    m_lastReadError.clear();
     const bool open = db().isOpen();
     if (open) {
         query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2;").arg(table, terms.join(QLatin1String(" AND "))));
@@ -311,6 +338,7 @@ bool DopplerDatabase::select(const QString& table, const QVariantMap& conditions
     }
     const QString error = open ? query.lastError().text() : QStringLiteral("database not open");
     logMessage(QStringLiteral("Failed to get %1: %2").arg(table, error));
+    m_lastReadError = open ? errorText(query.lastError()) : error;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QVector>
 
+QT_FORWARD_DECLARE_CLASS(QSqlError)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 
 /// Outcome of every add operation; `id` is the new row's id, kInvalidId on failure.
@@ -48,7 +49,8 @@ inline bool operator>=(const DatabaseVersion& a, const DatabaseVersion& b) { ret
 /// PelorianDatabase and KestruneDatabase add their writers and schema maps.
 ///
 /// Not thread-safe: use an object only in the thread that created it (the GUI thread).
-/// Nothing is thrown; failures come back as false, empty maps or AddResult/UpdateResult.
+/// Nothing is thrown; failures come back as false, empty maps or AddResult/UpdateResult. An
+/// empty map also comes back when a read failed: lastReadError() tells the two apart.
 class PELORIANDATABASE_EXPORT DopplerDatabase : public QObject
 {
     Q_OBJECT
@@ -73,10 +75,12 @@ public:
     void setVerbosity(int verbosity);
     int getType() const;
 
-    /// Stored schema version (patch always 0); 0.0.0 when there is none.
+    /// Stored schema version (patch always 0); 0.0.0 when there is none, and when it could not
+    /// be read (lastReadError() then says why).
     DatabaseVersion version();
-    /// Runs every script above the stored version, each version as one transaction;
-    /// false when a step failed (that step is rolled back and not recorded).
+    /// Runs every script above the stored version, each version as one WriteTransaction;
+    /// false when the version could not be read or a step failed (that step is rolled back and
+    /// not recorded).
     bool upgrade(QMap<DatabaseVersion, QString> scripts);
 
     QVariantMap getPatient(int id);
@@ -91,6 +95,13 @@ public:
     QVector<QVariantMap> getAllResults(int id);
     /// Deletes that result row; true (and resultDeleted) also when no row had the id.
     bool deleteResult(int id);
+
+    /// Why the last read of a getter or of version() failed (a busy or locked database, a
+    /// missing table); empty when it ran, whether or not it found a row.
+    QString lastReadError() const;
+    /// The engine's own text of `error` ("database is locked"), or Qt's when the engine gave none:
+    /// for the failures of the caller's own queries on database().
+    static QString errorText(const QSqlError& error);
 
 signals:
     void patientAdded();
@@ -123,4 +134,5 @@ private:
 
     QString m_filePath;
     int m_verbosity = 1;
+    QString m_lastReadError;
 };

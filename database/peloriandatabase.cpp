@@ -3,6 +3,8 @@
 #include "database/internal/schemascripts.h"
 #include "database/internal/writerprocedure.h"
 
+#include <QSignalBlocker>
+
 using writer::dateValue;
 
 namespace {
@@ -30,6 +32,61 @@ bool PelorianDatabase::upgrade()
     scripts.insert({1, 6, 0}, QString::fromLatin1(schema::kAddPatientIdColumns));
     scripts.insert({1, 7, 0}, QString::fromLatin1(schema::kAddResultOutcome));
     return DopplerDatabase::upgrade(scripts);
+}
+
+PatientAndSessionResult
+PelorianDatabase::addOrUpdatePatientAndSession(const PatientAndSession& visit)
+{
+    using Result = PatientAndSessionResult;
+    const auto failed = [](Result::Step step, const QString& message) {
+        Result result;
+        result.failedStep = step;
+        result.message = message;
+        return result;
+    };
+    const bool isNew = visit.patientId == kInvalidId;
+    Result result;
+    {
+        // Quiet until both rows are in: a refused session must not have shown a changed patient.
+        const QSignalBlocker quiet(this);
+        result.patientId = visit.patientId;
+        if (isNew) {
+            const AddResult added = addPatient(visit.folder, visit.name, visit.surname,
+                                               visit.dateOfBirth, visit.idNumber, visit.hprn,
+                                               visit.prevExam);
+            if (!added.success)
+                return failed(Result::AddPatient, added.message);
+            result.patientId = added.id;
+        } else {
+            const UpdateResult updated = updatePatient(visit.patientId, visit.folder, visit.name,
+                                                       visit.surname, visit.dateOfBirth,
+                                                       visit.idNumber, visit.hprn, visit.prevExam);
+            if (!updated.success)
+                return failed(Result::UpdatePatient, updated.message);
+        }
+        result.sessionId = getSessionId(result.patientId, visit.sessionDate);
+        if (!lastReadError().isEmpty())
+            return failed(Result::FindSession, lastReadError());
+        if (result.sessionId == kInvalidId) {
+            const AddResult added = addSession(result.patientId, visit.sessionDate, visit.edd,
+                                               visit.estimationMethod, visit.symphysisFundal);
+            if (!added.success)
+                return failed(Result::AddSession, added.message);
+            result.sessionId = added.id;
+        } else {
+            const UpdateResult updated = updateSession(
+                result.sessionId, result.patientId, visit.sessionDate, visit.edd,
+                visit.estimationMethod, visit.symphysisFundal);
+            if (!updated.success)
+                return failed(Result::UpdateSession, updated.message);
+        }
+    }
+    result.success = true;
+    if (isNew)
+        emit patientAdded();
+    else
+        emit patientUpdated();
+    return result;
 }
 
 AddResult PelorianDatabase::addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,

@@ -2,6 +2,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/prompter.h"
+#include "database/writetransaction.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/firstversionmetadata.h"
 #include "platform/privatefiles/privatefiles.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSqlDatabase>
-#include <QSqlError>
 
 #include <exception>
 #include <optional>
@@ -23,6 +22,23 @@
 namespace {
 
 const char* const kImportTitle = "Pelorian v1.0 file import";
+
+/// The start of the progress line of a failed step of adding or updating the patient and session.
+QString importFailureTitle(PatientAndSessionResult::Step step)
+{
+    switch (step) {
+    case PatientAndSessionResult::UpdatePatient:
+        return QStringLiteral("Patient Update Failure: ");
+    case PatientAndSessionResult::FindSession:
+        return QStringLiteral("Session Read Failure: ");
+    case PatientAndSessionResult::AddSession:
+        return QStringLiteral("Session Add Failed: ");
+    case PatientAndSessionResult::UpdateSession:
+        return QStringLiteral("Session Update Failed: ");
+    default:
+        return QStringLiteral("Patient Add Failure: ");
+    }
+}
 
 } // namespace
 
@@ -178,17 +194,16 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
 
     // The rows go in one transaction, so that a refusal leaves no patient without a session
     // and no session without its result; the recording written for them goes with them.
-    QSqlDatabase connection = database.database();
-    const bool began = connection.transaction();
+    WriteTransaction transaction(database);
+    const bool began = transaction.isHeld();
     QString failure = began
         ? addImportedRows(path, name, firstVersionTime(file.fileName()), imported)
         : QString();
-    if (failure.isEmpty() && !(began && connection.commit()))
-        failure = QStringLiteral("Result Add Failed: ") + connection.lastError().text()
-            + QLatin1Char(' ') + path;
+    if (failure.isEmpty() && !(began && transaction.commit()))
+        failure = QStringLiteral("Result Add Failed: ") + transaction.error() + QLatin1Char(' ')
+            + path;
     if (!failure.isEmpty()) {
-        if (began)
-            connection.rollback();
+        transaction.rollback();
         // A leftover without a row that this import took over goes as well.
         QFile::remove(pending);
         QFile::remove(target);
@@ -206,35 +221,24 @@ QString MainWindow::addImportedRows(const QString& path, const QString& name, co
                                     PatientDetails& imported)
 {
     const QLatin1Char separator(' ');
-    if (imported.id == DopplerDatabase::kInvalidId) {
-        const AddResult added = database.addPatient(
-            imported.folder, imported.name, imported.surname, imported.dateOfBirth,
-            imported.idNumber, imported.hprn, imported.prevExam);
-        if (!added.success)
-            return QStringLiteral("Patient Add Failure: ") + added.message + separator + path;
-        imported.id = added.id;
-    } else {
-        const UpdateResult updated = database.updatePatient(
-            imported.id, imported.folder, imported.name, imported.surname, imported.dateOfBirth,
-            imported.idNumber, imported.hprn, imported.prevExam);
-        if (!updated.success)
-            return QStringLiteral("Patient Update Failure: ") + updated.message + separator + path;
-    }
-    int session = database.getSessionId(imported.id, imported.sessionDate);
-    if (session == DopplerDatabase::kInvalidId) {
-        const AddResult added = database.addSession(imported.id, imported.sessionDate, imported.edd,
-                                                    estimationMethodText(imported),
-                                                    imported.symphysisFundal);
-        if (!added.success)
-            return QStringLiteral("Session Add Failed: ") + added.message + separator + path;
-        session = added.id;
-    } else {
-        const UpdateResult updated = database.updateSession(
-            session, imported.id, imported.sessionDate, imported.edd,
-            estimationMethodText(imported), imported.symphysisFundal);
-        if (!updated.success)
-            return QStringLiteral("Session Update Failed: ") + updated.message + separator + path;
-    }
+    PatientAndSession visit;
+    visit.patientId = imported.id;
+    visit.folder = imported.folder;
+    visit.name = imported.name;
+    visit.surname = imported.surname;
+    visit.dateOfBirth = imported.dateOfBirth;
+    visit.idNumber = imported.idNumber;
+    visit.hprn = imported.hprn;
+    visit.prevExam = imported.prevExam;
+    visit.sessionDate = imported.sessionDate;
+    visit.edd = imported.edd;
+    visit.estimationMethod = estimationMethodText(imported);
+    visit.symphysisFundal = imported.symphysisFundal;
+    const PatientAndSessionResult stored = database.addOrUpdatePatientAndSession(visit);
+    if (!stored.success)
+        return importFailureTitle(stored.failedStep) + stored.message + separator + path;
+    imported.id = stored.patientId;
+    const int session = stored.sessionId;
     const AddResult row = database.addResult(
         session, name, time, double(currentResult.ri), double(currentResult.pi),
         double(currentResult.sdRatio), double(currentResult.heartRate), ui->note_edit->text(),

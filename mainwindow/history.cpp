@@ -13,10 +13,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QSqlError>
 
 void MainWindow::setupResultHistory()
 {
-    historyModel->refresh();
+    refreshTableView();
     historyProxy->setSourceModel(historyModel.get());
     historyProxy->sort(ResultHistoryModel::DateTime, Qt::DescendingOrder);
     ui->tableView->setModel(historyProxy.get());
@@ -42,7 +43,14 @@ void MainWindow::setupResultHistory()
 
 void MainWindow::refreshTableView()
 {
-    historyModel->refresh();
+    if (historyModel->refresh())
+        return;
+    // An empty history would read as "nothing stored".
+    prompter->warning(
+        this, tr("Database Read Failure"),
+        tr("Could not read the result history from the database; the list does not show "
+           "the stored results:\n")
+            + DopplerDatabase::errorText(historyModel->lastError()));
 }
 
 void MainWindow::on_edit_dbsearch_textChanged(QString arg1)
@@ -60,14 +68,25 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     // Only a row brings a result back: an index outside every row names no recording.
     if (!index.isValid() || !mayDiscardRecording(QStringLiteral("Opening a stored result")))
         return;
-    resetResultsPanel();
     const auto cell = [&](int column) { return historyProxy->index(index.row(), column).data(); };
     const int patientId = cell(ResultHistoryModel::PatientId).toString().toInt();
     const int storedSessionId = cell(ResultHistoryModel::SessionId).toString().toInt();
     const int resultId = cell(ResultHistoryModel::ResultId).toString().toInt();
     const QString fileName = cell(ResultHistoryModel::FileName).toString();
+    // A patient or session that could not be read is not loaded as an empty one.
     const QVariantMap p = database.getPatient(patientId);
-    const QVariantMap s = database.getSession(storedSessionId);
+    QString readError = database.lastReadError();
+    const QVariantMap s = readError.isEmpty() ? database.getSession(storedSessionId)
+                                              : QVariantMap();
+    if (readError.isEmpty())
+        readError = database.lastReadError();
+    if (!readError.isEmpty()) {
+        prompter->warning(this, tr("Database Read Failure"),
+                          tr("Could not read the stored result's patient from the database:\n")
+                              + readError);
+        return;
+    }
+    resetResultsPanel();
 
     PatientDetails details;
     details.id = p.value(QStringLiteral("id")).toInt();
@@ -149,7 +168,7 @@ void MainWindow::deleteResult()
     if (!database.deleteResult(rememberedResultId))
         return;
     rememberedResultId = -1;
-    historyModel->refresh();
+    refreshTableView();
     resetStoredResult();
     resetResultsPanel();
     closeFile();

@@ -3,6 +3,7 @@
 #include "database/dopplerdatabase.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <array>
@@ -23,12 +24,13 @@ ResultHistoryModel::ResultHistoryModel(DopplerDatabase* database)
 
 ResultHistoryModel::~ResultHistoryModel() = default;
 
-void ResultHistoryModel::refresh()
+bool ResultHistoryModel::refresh()
 {
     QSqlQuery query(database->database());
     if (!query.exec(QString::fromLatin1(kHistoryQuery))) {
         clear();
-        return;
+        setLastError(query.lastError());
+        return false;
     }
     setQuery(query);
     while (canFetchMore())
@@ -47,4 +49,5 @@ void ResultHistoryModel::refresh()
     for (int column = 0; column < int(headers.size()); ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("ResultHistoryModel", headers[std::size_t(column)]));
+    return true;
 }

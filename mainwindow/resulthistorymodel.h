@@ -27,8 +27,9 @@ public:
     explicit ResultHistoryModel(DopplerDatabase* database);
     ~ResultHistoryModel() override;
 
-    /// Runs the history query again; a failing query leaves the model empty.
-    void refresh();
+    /// Runs the history query again; false when it failed: the model is then empty and
+    /// lastError() says why.
+    bool refresh();
 
 private:
     DopplerDatabase* database;

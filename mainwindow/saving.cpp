@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/prompter.h"
+#include "database/writetransaction.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/patientpanel.h"
 #include "platform/privatefiles/privatefiles.h"
@@ -22,49 +23,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
-
-namespace {
-
-/// The database's write lock for the span of one save, taken before anything is written:
-/// a database locked elsewhere then costs one busy wait, not one per statement of the save,
-/// and the name chosen stays free until the row is in. Rolled back unless committed.
-class SaveLock
-{
-public:
-    explicit SaveLock(const QSqlDatabase& db)
-        : query(db)
-    {
-        held = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    ~SaveLock() { rollback(); }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-    bool isHeld() const { return held; }
-    /// False (the lock still held, rolled back on destruction) when the commit failed.
-    bool commit()
-    {
-        if (query.exec(QStringLiteral("COMMIT")))
-            held = false;
-        return !held;
-    }
-    void rollback()
-    {
-        if (held)
-            query.exec(QStringLiteral("ROLLBACK"));
-        held = false;
-    }
-    QString error() const { return query.lastError().databaseText(); }
-
-private:
-    QSqlQuery query;
-    bool held = false;
-};
-
-} // namespace
 
 void MainWindow::on_btnSave_clicked()
 {
@@ -85,7 +45,9 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         reportSaveFailure();
         return;
     }
-    SaveLock lock(database.database());
+    // The write lock for the whole save, taken before anything is written: the name chosen
+    // stays free until the row is in.
+    WriteTransaction lock(database);
     if (!lock.isHeld()) {
         reportAddFailure(lock.error());
         return;

@@ -104,6 +104,9 @@ QString DatabaseExporter::writeRegister(QDate from, QDate to, QString province, 
         qDebug() << "Done writing to excel file.";
         QDesktopServices::openUrl(QUrl::fromLocalFile(registerPath));
         accept();
+    } else if (writer.readFailed()) {
+        prompter.warning(nullptr, QStringLiteral("Error"),
+                         QStringLiteral("The register was not written.\n") + writer.errorString());
     } else {
         prompter.warning(
             nullptr, QStringLiteral("Error"),

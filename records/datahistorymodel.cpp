@@ -3,6 +3,7 @@
 #include "database/dopplerdatabase.h"
 #include "records/registercolumns.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -31,21 +32,21 @@ DataHistoryModel::DataHistoryModel(DopplerDatabase* db)
 
 DataHistoryModel::~DataHistoryModel() = default;
 
-void DataHistoryModel::refreshResults()
+bool DataHistoryModel::refreshResults()
 {
-    load(QString::fromLatin1(kResultsQuery));
+    return load(QString::fromLatin1(kResultsQuery));
 }
 
-void DataHistoryModel::refreshSessionsWithoutResult()
+bool DataHistoryModel::refreshSessionsWithoutResult()
 {
-    load(QString::fromLatin1(kSessionsWithoutResultQuery));
+    return load(QString::fromLatin1(kSessionsWithoutResultQuery));
 }
 
-void DataHistoryModel::load(const QString& sql)
+bool DataHistoryModel::load(const QString& sql)
 {
     if (!db) {
         clear();
-        return;
+        return true;
     }
     QSqlQuery query(sql, db->database());
     setQuery(query);
@@ -57,4 +58,5 @@ void DataHistoryModel::load(const QString& sql)
     }
     if (columnCount() > 9)
         setHeaderData(9, Qt::Horizontal, QStringLiteral("Previous Exam"), Qt::EditRole);
+    return !lastError().isValid();
 }

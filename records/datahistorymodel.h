@@ -10,19 +10,20 @@ class DopplerDatabase;
 class DataHistoryModel : public QSqlQueryModel
 {
 public:
-    /// `db` is not owned and may be null (the model then stays empty).
+    /// `db` is not owned and may be null (the model then stays empty, and every refresh succeeds).
     explicit DataHistoryModel(DopplerDatabase* db);
     ~DataHistoryModel() override;
 
     /// Columns: 0 session date and result time "yyyy-MM-dd HH:mm:ss" (the time may be
     /// empty), then folder, name, surname, ID number, HPRN, date of birth, EDD, SF,
-    /// previous examination, RI, heart rate, PI, S/D ratio, outcome, note.
-    void refreshResults();
+    /// previous examination, RI, heart rate, PI, S/D ratio, outcome, note. False when the read
+    /// failed: the model is then empty and lastError() says why.
+    bool refreshResults();
     /// The first ten columns of refreshResults, column 0 being the session date alone.
-    void refreshSessionsWithoutResult();
+    bool refreshSessionsWithoutResult();
 
 private:
-    void load(const QString& sql);
+    bool load(const QString& sql);
 
     DopplerDatabase* db;
 };

@@ -5,17 +5,20 @@
 #include "records/internal/patientfields.h"
 #include "records/patientlistmodel.h"
 
+#include "database/peloriandatabase.h"
+#include "database/writetransaction.h"
 #include "signal/clock.h"
 #include "signal/gestationalage.h"
-#include "database/peloriandatabase.h"
 
 #include <QDebug>
 #include <QRegExpValidator>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -35,19 +38,50 @@ void takeUpperCase(QLineEdit* edit, QString& field, const QString& text)
         edit->setStyleSheet(QString());
 }
 
+/// The stored row of a folder; `error` tells a failed read from "no such patient".
+struct FolderLookup {
+    QVariantMap row;
+    QString error;
+};
+
 // Folders are kept in upper case, but earlier versions of the edit dialog stored them as
 // typed: a stored "ab1" is the patient "AB1" too, or the look-up would let in a second one.
-QVariantMap storedPatientWithFolder(PelorianDatabase& db, const QString& folder)
+FolderLookup storedPatientWithFolder(PelorianDatabase& db, const QString& folder)
 {
     const QVariantMap exact = db.getPatient(folder);
-    if (!exact.isEmpty())
-        return exact;
+    if (!exact.isEmpty() || !db.lastReadError().isEmpty())
+        return {exact, db.lastReadError()};
     QSqlQuery query(db.database());
     query.prepare(QStringLiteral("SELECT id FROM patient WHERE upper(folder) = upper(:folder) ORDER BY id LIMIT 1"));
     query.bindValue(QStringLiteral(":folder"), folder);
-    if (!query.exec() || !query.next())
+    if (!query.exec())
+        return {{}, DopplerDatabase::errorText(query.lastError())};
+    if (!query.next())
         return {};
-    return db.getPatient(query.value(0).toInt());
+    const QVariantMap row = db.getPatient(query.value(0).toInt());
+    return {row, db.lastReadError()};
+}
+
+/// The warning of a failed step of addOrUpdatePatientAndSession: title and the text before
+/// the database's message.
+std::pair<QString, QString> writeFailureText(PatientAndSessionResult::Step step)
+{
+    switch (step) {
+    case PatientAndSessionResult::UpdatePatient:
+        return {PatientDialog::tr("Patient Update Failure"),
+                PatientDialog::tr("Could not update the patient in the database:\n")};
+    case PatientAndSessionResult::FindSession:
+        return {PatientDialog::tr("Database Read Failure"),
+                PatientDialog::tr("Could not read today's session from the database:\n")};
+    case PatientAndSessionResult::AddSession:
+        return {PatientDialog::tr("Session Add Failed"),
+                PatientDialog::tr("Failed to add the session information to the database:\n")};
+    case PatientAndSessionResult::UpdateSession:
+        return {PatientDialog::tr("Session Update Failed"),
+                PatientDialog::tr("Failed to update the session information in the database:\n")};
+    default:
+        return {PatientDialog::tr("Patient Add Failure"), QString()};
+    }
 }
 
 } // namespace
@@ -84,7 +118,7 @@ void PatientDialog::initialise()
     ui->lblUnitAndDate->setText(tr("cm (on %1)").arg(currentDate().toString("dd/MM/yyyy")));
     resetOutdatedSession(details);
     fillSearchTypes();
-    patientModel->refresh();
+    refreshPatientListView();
 
     proxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxyModel->setSourceModel(patientModel);
@@ -136,7 +170,21 @@ void PatientDialog::setValidators()
 
 void PatientDialog::refreshPatientListView()
 {
-    patientModel->refresh();
+    if (patientModel->refresh())
+        return;
+    // An empty list would read as "no patient stored", and she would be entered again as new.
+    prompter.warning(
+        this, tr("Database Read Failure"),
+        tr("Could not read the stored patients from the database, so the list is empty "
+           "although patients may be stored. Close this window and open it again before "
+           "adding a patient as new.\n")
+            + DopplerDatabase::errorText(patientModel->lastError()));
+}
+
+void PatientDialog::reportReadFailure(const QString& what, const QString& error)
+{
+    prompter.warning(this, tr("Database Read Failure"),
+                     tr("Could not read %1 from the database:\n").arg(what) + error);
 }
 
 void PatientDialog::showPatient()
@@ -207,34 +255,43 @@ void PatientDialog::clearPatient()
     ui->lineEditFolderNumber->setFocus(Qt::OtherFocusReason);
 }
 
-void PatientDialog::loadPatient(const QVariantMap& row)
+std::optional<PatientDetails> PatientDialog::readPatient(const QVariantMap& row)
 {
-    details = PatientDetails();
-    details.id = row.value("id").toInt();
-    details.folder = row.value("folder").toString();
-    details.name = row.value("name").toString();
-    details.surname = row.value("surname").toString();
-    details.dateOfBirth = row.value("date_of_birth").toDate();
-    details.idNumber = row.value("idnumber").toString();
-    details.hprn = row.value("hprn").toString();
-    details.prevExam = row.value("prevexam").toBool();
+    PatientDetails loaded;
+    loaded.id = row.value("id").toInt();
+    loaded.folder = row.value("folder").toString();
+    loaded.name = row.value("name").toString();
+    loaded.surname = row.value("surname").toString();
+    loaded.dateOfBirth = row.value("date_of_birth").toDate();
+    loaded.idNumber = row.value("idnumber").toString();
+    loaded.hprn = row.value("hprn").toString();
+    loaded.prevExam = row.value("prevexam").toBool();
 
+    // A session that could not be read is not "no session".
     const QDate today = currentDate();
-    QVariantMap session = db->getSession(details.id, today);
-    if (!session.isEmpty()) {
-        details.sessionDate = session.value("date").toDate();
-        details.edd = session.value("expected_date_of_delivery").toDate();
-        details.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
-        details.symphysisFundal = session.value("symphysis_fundal").toDouble();
-        return;
+    QVariantMap session = db->getSession(loaded.id, today);
+    if (session.isEmpty()) {
+        // The height is measured anew each day; the EDD and its method carry over.
+        if (db->lastReadError().isEmpty())
+            session = db->getAnySession(loaded.id);
+        if (!db->lastReadError().isEmpty()) {
+            reportReadFailure(tr("the patient's sessions"), db->lastReadError());
+            return std::nullopt;
+        }
+        if (!session.isEmpty()) {
+            loaded.sessionDate = today;
+            loaded.edd = session.value("expected_date_of_delivery").toDate();
+            loaded.estimationMethod = estimationMethodFromText(
+                session.value("estimation_method").toString());
+        }
+    } else {
+        loaded.sessionDate = session.value("date").toDate();
+        loaded.edd = session.value("expected_date_of_delivery").toDate();
+        loaded.estimationMethod = estimationMethodFromText(
+            session.value("estimation_method").toString());
+        loaded.symphysisFundal = session.value("symphysis_fundal").toDouble();
     }
-    // The height is measured anew each day; the EDD and its method carry over.
-    session = db->getAnySession(details.id);
-    if (!session.isEmpty()) {
-        details.sessionDate = today;
-        details.edd = session.value("expected_date_of_delivery").toDate();
-        details.estimationMethod = estimationMethodFromText(session.value("estimation_method").toString());
-    }
+    return loaded;
 }
 
 void PatientDialog::tint(QWidget* widget)
@@ -297,7 +354,7 @@ void PatientDialog::accept()
         return;
     }
 
-    if (!savePatient() || !saveSession())
+    if (!savePatientAndSession())
         return;
 
     const QDate today = currentDate();
@@ -308,67 +365,78 @@ void PatientDialog::accept()
     done(QDialog::Accepted);
 }
 
-bool PatientDialog::savePatient()
+bool PatientDialog::addNewPatient()
 {
-    if (isEmpty(details))
-        return true;
-
-    if (details.id == DopplerDatabase::kInvalidId && !storedPatientWithFolder(*db, details.folder).isEmpty()) {
-        prompter.warning(this, tr("Patient Add Failure"), tr("Patient with same folder name already exists"));
-        return false;
-    }
-    if (details.id == DopplerDatabase::kInvalidId) {
-        const AddResult result = db->addPatient(details.folder, details.name, details.surname,
-                                                details.dateOfBirth, details.idNumber, details.hprn,
-                                                details.prevExam ? 1 : 0);
-        if (!result.success) {
-            prompter.warning(this, tr("Patient Add Failure"), result.message);
-            return false;
-        }
-        details.id = result.id;
-        return true;
-    }
-
-    const UpdateResult result = db->updatePatient(details.id, details.folder, details.name,
-                                                  details.surname, details.dateOfBirth,
-                                                  details.idNumber, details.hprn,
-                                                  details.prevExam ? 1 : 0);
+    WriteTransaction transaction(*db);
+    if (!transaction.isHeld() || !folderIsFree())
+        return reportWriteFailure(transaction);
+    const AddResult result = db->addPatient(details.folder, details.name, details.surname,
+                                            details.dateOfBirth, details.idNumber, details.hprn,
+                                            details.prevExam ? 1 : 0);
     if (!result.success) {
-        prompter.warning(this, tr("Patient Update Failure"),
-                         tr("Could not update the patient in the database:\n") + result.message);
+        prompter.warning(this, tr("Patient Add Failure"), result.message);
         return false;
     }
+    if (!transaction.commit())
+        return reportWriteFailure(transaction);
+    details.id = result.id;
     return true;
 }
 
-bool PatientDialog::saveSession()
+bool PatientDialog::savePatientAndSession()
 {
-    if (isEmpty(details) || details.id == DopplerDatabase::kInvalidId)
-        return true;
-
-    const int sessionId = db->getSessionId(details.id, details.sessionDate);
-    if (sessionId == DopplerDatabase::kInvalidId) {
-        const AddResult result = db->addSession(details.id, details.sessionDate, details.edd,
-                                                estimationMethodText(details), details.symphysisFundal);
-        if (!result.success) {
-            prompter.warning(this, tr("Session Add Failed"),
-                             tr("Failed to add the session information to the database:\n")
-                                 + result.message);
-            return false;
-        }
-        return true;
-    }
-
-    const UpdateResult result = db->updateSession(sessionId, details.id, details.sessionDate,
-                                                  details.edd, estimationMethodText(details),
-                                                  details.symphysisFundal);
+    // One transaction: a refused session leaves no patient added or changed without it.
+    WriteTransaction transaction(*db);
+    if (!transaction.isHeld() || !folderIsFree())
+        return reportWriteFailure(transaction);
+    PatientAndSession visit;
+    visit.patientId = details.id;
+    visit.folder = details.folder;
+    visit.name = details.name;
+    visit.surname = details.surname;
+    visit.dateOfBirth = details.dateOfBirth;
+    visit.idNumber = details.idNumber;
+    visit.hprn = details.hprn;
+    visit.prevExam = details.prevExam ? 1 : 0;
+    visit.sessionDate = details.sessionDate;
+    visit.edd = details.edd;
+    visit.estimationMethod = estimationMethodText(details);
+    visit.symphysisFundal = details.symphysisFundal;
+    const PatientAndSessionResult result = db->addOrUpdatePatientAndSession(visit);
     if (!result.success) {
-        prompter.warning(this, tr("Session Update Failed"),
-                         tr("Failed to update the session information in the database:\n")
-                             + result.message);
+        const auto text = writeFailureText(result.failedStep);
+        prompter.warning(this, text.first, text.second + result.message);
         return false;
     }
+    if (!transaction.commit())
+        return reportWriteFailure(transaction);
+    details.id = result.patientId;
     return true;
+}
+
+bool PatientDialog::folderIsFree()
+{
+    if (details.id != DopplerDatabase::kInvalidId)
+        return true;
+    const FolderLookup stored = storedPatientWithFolder(*db, details.folder);
+    if (!stored.error.isEmpty()) {
+        reportReadFailure(tr("whether the folder number is stored"), stored.error);
+        return false;
+    }
+    if (stored.row.isEmpty())
+        return true;
+    prompter.warning(this, tr("Patient Add Failure"),
+                     tr("Patient with same folder name already exists"));
+    return false;
+}
+
+bool PatientDialog::reportWriteFailure(const WriteTransaction& transaction)
+{
+    // Only a failure to take the lock or to commit is left to say; the others were said.
+    if (!transaction.error().isEmpty())
+        prompter.warning(this, tr("Database Write Failure"),
+                         tr("Could not write to the database:\n") + transaction.error());
+    return false;
 }
 
 void PatientDialog::on_btnNewPatient_clicked()
@@ -382,9 +450,9 @@ void PatientDialog::on_btnNewPatient_clicked()
                          tr("Please fill in all the information for the patient."));
         return;
     }
-    if (savePatient()) {
+    if (addNewPatient()) {
         showPatient();
-        patientModel->refresh();
+        refreshPatientListView();
     }
 }
 
@@ -409,9 +477,18 @@ void PatientDialog::on_patientListView_clicked(const QModelIndex& index)
 
 void PatientDialog::selectListedPatient(const QModelIndex& index)
 {
-    clearPatient();
+    // Read in full before anything is cleared: a failed read leaves the shown record as it was.
     const int id = index.sibling(index.row(), 0).data().toInt();
-    loadPatient(db->getPatient(id));
+    const QVariantMap row = db->getPatient(id);
+    if (row.isEmpty() && !db->lastReadError().isEmpty()) {
+        reportReadFailure(tr("the patient"), db->lastReadError());
+        return;
+    }
+    const std::optional<PatientDetails> loaded = readPatient(row);
+    if (!loaded)
+        return;
+    clearPatient();
+    details = *loaded;
     showPatient();
 }
 
@@ -443,15 +520,21 @@ void PatientDialog::on_lineEditFolderNumber_editingFinished()
     if (details.folder.isEmpty())
         return;
 
-    const QVariantMap row = storedPatientWithFolder(*db, details.folder);
-    if (row.isEmpty())
+    const FolderLookup stored = storedPatientWithFolder(*db, details.folder);
+    if (!stored.error.isEmpty()) {
+        reportReadFailure(tr("whether the folder number is stored"), stored.error);
+        return;
+    }
+    if (stored.row.isEmpty())
         return;
     const bool useExisting = prompter.question(
         this, tr("Patient exists!"),
         tr("The patient with the specified folder number exists.\n"
            "Do you want to use the existing patient information?"));
-    if (useExisting) {
-        loadPatient(row);
+    const std::optional<PatientDetails> loaded = useExisting ? readPatient(stored.row)
+                                                             : std::nullopt;
+    if (loaded) {
+        details = *loaded;
         showPatient();
         ui->btnEditPatient->setFocus(Qt::OtherFocusReason);
     }

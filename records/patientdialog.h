@@ -9,8 +9,11 @@
 #include <QModelIndex>
 #include <QVariantMap>
 
+#include <optional>
+
 class PatientListModel;
 class PelorianDatabase;
+class WriteTransaction;
 class QSortFilterProxyModel;
 
 namespace Ui {
@@ -39,6 +42,7 @@ public:
     void accept() override;
 
 public slots:
+    /// Reads the stored patients again; a failed read is said, since the list then shows none.
     void refreshPatientListView();
 
 private slots:
@@ -74,11 +78,18 @@ private:
     void setValidators();
     void showPatient();
     void clearPatient();
-    void loadPatient(const QVariantMap& row);
+    /// The stored patient of `row` with today's session, or the EDD and method of an earlier
+    /// one; nothing (warned) when her sessions could not be read.
+    std::optional<PatientDetails> readPatient(const QVariantMap& row);
     void selectListedPatient(const QModelIndex& index);
     bool validatePatient();
-    bool savePatient();
-    bool saveSession();
+    /// The Add Patient button: the new patient alone, without a session.
+    bool addNewPatient();
+    bool savePatientAndSession();
+    /// Inside the write transaction: a new patient's folder is not stored yet (warned otherwise).
+    bool folderIsFree();
+    bool reportWriteFailure(const WriteTransaction& transaction);
+    void reportReadFailure(const QString& what, const QString& error);
     void setMethod(bool checked, int method);
     /// Runs a plausibility warning unless one is already open (the date edits signal again
     /// while a box takes their focus).

@@ -3,6 +3,7 @@
 #include "database/dopplerdatabase.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 
 PatientListModel::PatientListModel(DopplerDatabase* db)
     : db(db)
@@ -11,7 +12,7 @@ PatientListModel::PatientListModel(DopplerDatabase* db)
 
 PatientListModel::~PatientListModel() = default;
 
-void PatientListModel::refresh()
+bool PatientListModel::refresh()
 {
     setQuery(QStringLiteral("SELECT p.id, p.name, p.surname, p.folder, p.idnumber, p.hprn "
                             "FROM patient AS p ORDER BY p.name DESC"),
@@ -30,4 +31,5 @@ void PatientListModel::refresh()
     for (int column = 0; column < 6; ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("PatientListModel", titles[column]));
+    return !lastError().isValid();
 }

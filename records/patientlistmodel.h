@@ -13,8 +13,9 @@ public:
     ~PatientListModel() override;
 
     /// Re-reads the whole table; all rows are fetched so that sorting and filtering in a
-    /// proxy cover every patient.
-    void refresh();
+    /// proxy cover every patient. False when the read failed: the list is then empty and
+    /// lastError() says why.
+    bool refresh();
 
 private:
     DopplerDatabase* db; // not owned

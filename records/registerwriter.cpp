@@ -1,5 +1,6 @@
 #include "records/registerwriter.h"
 
+#include "database/dopplerdatabase.h"
 #include "platform/privatefiles/privatefiles.h"
 #include "records/datahistorymodel.h"
 #include "records/internal/registerstatistics.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QSortFilterProxyModel>
+#include <QSqlError>
 
 #include <cmath>
 
@@ -143,6 +145,19 @@ QString RegisterWriter::errorString() const
     return error;
 }
 
+bool RegisterWriter::readFailed() const
+{
+    return unread;
+}
+
+bool RegisterWriter::failRead()
+{
+    error = QStringLiteral("Cannot read the examinations from the database: ")
+        + DopplerDatabase::errorText(historyModel->lastError());
+    unread = true;
+    return false;
+}
+
 void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sourceRow, double g,
                                        bool anonymise, bool wholeNumbers)
 {
@@ -171,10 +186,11 @@ void RegisterWriter::writePatientCells(XlsxDocument& document, int row, int sour
     writeValue(document, row, 12, value(kPrevExam), centred(sfFormat));
 }
 
-void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
+bool RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
                                      const RegisterRequest& request, int* nextRow)
 {
-    historyModel->refreshResults();
+    if (!historyModel->refreshResults())
+        return failRead();
     proxyModel->setSourceModel(historyModel.get());
     proxyModel->sort(kDateTime, Qt::DescendingOrder);
     const int n = proxyModel->rowCount();
@@ -215,12 +231,14 @@ void RegisterWriter::writeResultRows(XlsxDocument& document, RegisterRows& rows,
         document.writeString(row, 19, outcome.isEmpty() ? QStringLiteral("Invalid") : outcome);
         writeValue(document, row, 20, value(kNote));
     }
+    return true;
 }
 
-void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows,
+bool RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows,
                                       const RegisterRequest& request, int* nextRow)
 {
-    historyModel->refreshSessionsWithoutResult();
+    if (!historyModel->refreshSessionsWithoutResult())
+        return failRead();
     proxyModel->setSourceModel(historyModel.get());
     proxyModel->sort(kDateTime, Qt::DescendingOrder);
     const int n = proxyModel->rowCount();
@@ -245,6 +263,7 @@ void RegisterWriter::writeSessionRows(XlsxDocument& document, RegisterRows& rows
         document.writeString(row, 18, QStringLiteral("Grey"));
         document.writeString(row, 19, QStringLiteral("N/A"));
     }
+    return true;
 }
 
 QString RegisterWriter::write(const RegisterRequest& request, const QString& folder)
@@ -256,8 +275,10 @@ QString RegisterWriter::write(const RegisterRequest& request, const QString& fol
 
     RegisterRows rows;
     int nextRow = 4;
-    writeResultRows(document, rows, request, &nextRow);
-    writeSessionRows(document, rows, request, &nextRow);
+    unread = false;
+    if (!writeResultRows(document, rows, request, &nextRow)
+        || !writeSessionRows(document, rows, request, &nextRow))
+        return QString();
     document.renameSheet(QStringLiteral("Sheet1"), QStringLiteral("Data"));
 
     writeStatisticsSheets(document, rows,

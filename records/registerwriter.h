@@ -39,12 +39,17 @@ public:
     QString write(const RegisterRequest& request, const QString& folder);
     /// Why the last write failed; empty after a successful one.
     QString errorString() const;
+    /// The last write failed because the examinations could not be read: no file was written,
+    /// since a register without them would read as a period without examinations.
+    bool readFailed() const;
 
 private:
-    void writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
+    /// False when the rows could not be read (`error` says why).
+    bool writeResultRows(XlsxDocument& document, RegisterRows& rows, const RegisterRequest& request,
                          int* nextRow);
-    void writeSessionRows(XlsxDocument& document, RegisterRows& rows,
+    bool writeSessionRows(XlsxDocument& document, RegisterRows& rows,
                           const RegisterRequest& request, int* nextRow);
+    bool failRead();
     /// Columns 2 to 12, shared by result rows and sessions without a result.
     void writePatientCells(XlsxDocument& document, int row, int sourceRow, double g, bool anonymise,
                            bool wholeNumbers);
@@ -52,4 +57,5 @@ private:
     std::unique_ptr<DataHistoryModel> historyModel;
     std::unique_ptr<QSortFilterProxyModel> proxyModel;
     QString error;
+    bool unread = false;
 };

@@ -3,6 +3,7 @@
 #include "tests/support/databasetestsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -113,6 +114,7 @@ private slots:
     void failedVersionRecordWarnsWithItsReason_data();
     void failedVersionRecordWarnsWithItsReason();
     void emptyStatementsAreSkipped();
+    void busyDatabaseFailsTheStepBeforeItRuns();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -402,6 +404,34 @@ void tst_DatabaseUpgrade::emptyStatementsAreSkipped()
     QVERIFY(db.DopplerDatabase::upgrade({{{1, 8, 0}, QStringLiteral(" ;\n CREATE TABLE b (x INTEGER) ;  \t ;\n")}}));
     QVERIFY(!capture.contains(QStringLiteral("Failed")));
     QCOMPARE(versionText(db.version()), QStringLiteral("1.8.0"));
+}
+
+// The step's write lock is taken before its first statement: a database locked elsewhere costs
+// one busy wait, runs nothing of the script and records nothing.
+void tst_DatabaseUpgrade::busyDatabaseFailsTheStepBeforeItRuns()
+{
+    PelorianDatabase db(path(QStringLiteral("busy.sqlite3")));
+    db.setVerbosity(0);
+    QVERIFY(db.upgrade());
+    const QMap<DatabaseVersion, QString> scripts = {
+        {{1, 8, 0},
+         QStringLiteral("CREATE TABLE extra (x INTEGER); CREATE TABLE more (y INTEGER)")}};
+    OtherConnection other;
+    QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    MessageCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!db.DopplerDatabase::upgrade(scripts));
+    QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(capture.contains(
+        QStringLiteral("upgrade to version 1.8.0 failed and was rolled back: database is locked")));
+    other.release();
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.7.0"));
+    QVERIFY(!db.database().tables().contains(QStringLiteral("extra")));
+
+    QVERIFY(db.DopplerDatabase::upgrade(scripts));
+    QCOMPARE(versionText(db.version()), QStringLiteral("1.8.0"));
+    QVERIFY(db.database().tables().contains(QStringLiteral("more")));
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseUpgrade)

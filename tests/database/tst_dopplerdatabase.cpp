@@ -50,6 +50,9 @@ private slots:
     void readers();
     void readersOnClosedConnection_data();
     void readersOnClosedConnection();
+    void failedReadIsToldFromNoRow_data();
+    void failedReadIsToldFromNoRow();
+    void unreadVersionIsNoUpgrade();
     void deleteResult();
     void dateTexts_data();
     void dateTexts();
@@ -373,6 +376,79 @@ void tst_DopplerDatabase::readersOnClosedConnection()
     QVERIFY(!db.deleteResult(1));
     QCOMPARE(deleted.count(), 0);
     QVERIFY(!capture.messages().isEmpty());
+}
+
+void tst_DopplerDatabase::failedReadIsToldFromNoRow_data()
+{
+    QTest::addColumn<QString>("held");      // what another connection holds
+    QTest::addColumn<QString>("statement"); // run on the library's connection first
+    QTest::addColumn<QString>("error");
+    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                << ""
+                                                << "database is locked";
+    QTest::newRow("table_missing") << ""
+                                   << "ALTER TABLE patient RENAME TO gone"
+                                   << "no such table: patient";
+}
+
+void tst_DopplerDatabase::failedReadIsToldFromNoRow()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, statement);
+    QFETCH(QString, error);
+    PelorianDatabase db(path(QStringLiteral("busy.sqlite3")));
+    db.setVerbosity(0);
+    makeFixture(db);
+    QVERIFY(db.getPatient(QStringLiteral("nobody")).isEmpty());
+    QCOMPARE(db.lastReadError(), QString());
+
+    OtherConnection other;
+    if (!held.isEmpty())
+        QVERIFY(other.exec(held));
+    if (!statement.isEmpty())
+        QVERIFY(execAll({statement}));
+    // The stored patient reads as no row, and the library says it was no answer.
+    QVERIFY(db.getPatient(1).isEmpty());
+    QCOMPARE(db.lastReadError(), error);
+    // Another table still reads, and a read that ran clears the error.
+    QCOMPARE(db.getSessionId(1, QDate(2024, 3, 5)),
+             held.isEmpty() ? 1 : DopplerDatabase::kInvalidId);
+    QCOMPARE(db.lastReadError(), held.isEmpty() ? QString() : error);
+
+    other.release();
+    if (!statement.isEmpty())
+        QVERIFY(execAll({QStringLiteral("ALTER TABLE gone RENAME TO patient")}));
+    QCOMPARE(db.getPatient(1).value(QStringLiteral("folder")).toString(), QStringLiteral("F001"));
+    QCOMPARE(db.lastReadError(), QString());
+    QVERIFY(db.getPatient(2).isEmpty());
+    QCOMPARE(db.lastReadError(), QString());
+}
+
+void tst_DopplerDatabase::unreadVersionIsNoUpgrade()
+{
+    PelorianDatabase db(path(QStringLiteral("version.sqlite3")));
+    db.setVerbosity(0);
+    // A new file has no version table: no schema yet, which is no failure.
+    QCOMPARE(db.version().major, 0);
+    QCOMPARE(db.lastReadError(), QString());
+    QVERIFY(db.upgrade());
+    QVERIFY(execAll({QStringLiteral("UPDATE version SET minor_version = 5")}));
+
+    // Read as 0.0.0, the file would be given every script from the first on.
+    OtherConnection other;
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    MessageCapture capture;
+    QCOMPARE(db.version().major, 0);
+    QCOMPARE(db.lastReadError(), QStringLiteral("database is locked"));
+    QVERIFY(!db.upgrade());
+    QVERIFY(capture.contains(QStringLiteral(
+        "Database upgrade not started: the version could not be read: database is locked")));
+    other.release();
+    QCOMPARE(db.version().minor, 5);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.backup")}, QDir::Files),
+             QStringList());
+    QVERIFY(db.upgrade());
+    QCOMPARE(db.version().minor, 7);
 }
 
 void tst_DopplerDatabase::deleteResult()

@@ -1,4 +1,5 @@
 #include "database/peloriandatabase.h"
+#include "database/writetransaction.h"
 #include "tests/support/databasetestsupport.h"
 
 #include <QSignalSpy>
@@ -33,6 +34,8 @@ private slots:
     void writers();
     void receiverSeesRowInsideSignal();
     void writersOnClosedConnection();
+    void addOrUpdatePatientAndSession_data();
+    void addOrUpdatePatientAndSession();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -267,6 +270,147 @@ void tst_PelorianDatabase::writersOnClosedConnection()
     // The file that could not be opened is left alone, and the working file can be reopened.
     QVERIFY(m_db->changeDatabase(m_dir->filePath(QStringLiteral("pelorian.sqlite3"))));
     QCOMPARE(m_db->getPatient(QStringLiteral("F001")).value(QStringLiteral("name")).toString(), QStringLiteral("Thandi"));
+}
+
+void tst_PelorianDatabase::addOrUpdatePatientAndSession_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("patientId"); // of the visit; 0: a new patient
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("failedStep");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("undo"); // after the transaction, before reading back
+    QTest::addColumn<QString>("patients");
+    QTest::addColumn<QString>("sessions");
+
+    using R = PatientAndSessionResult;
+    const QDate day(2024, 3, 5);
+    const QString storedPatients = "1|F001|Thandi|Mokoena||||;2|F002|Ayanda|Zulu||||";
+    const QString storedSessions = "1|1|2024-03-05|||;2|1|2024-04-02|||";
+    const QString refuse = "CREATE TRIGGER refuse BEFORE %1 ON session BEGIN SELECT RAISE(ABORT, "
+                           "'sessions refused'); END";
+
+    QTest::newRow("new_patient_new_session")
+        << QStringList() << 0 << "F003" << day << int(R::NoStep) << "" << QStringList()
+        << storedPatients + ";3|F003|Lerato|Dube|1990-01-31|ID|HP|1"
+        << storedSessions + ";3|3|2024-03-05|2024-08-01|EUS|31.5";
+    QTest::newRow("stored_patient_first_session")
+        << QStringList() << 2 << "F002" << day << int(R::NoStep) << "" << QStringList()
+        << "1|F001|Thandi|Mokoena||||;2|F002|Lerato|Dube|1990-01-31|ID|HP|1"
+        << storedSessions + ";3|2|2024-03-05|2024-08-01|EUS|31.5";
+    QTest::newRow("stored_patient_same_day_updates_the_session")
+        << QStringList() << 1 << "F001" << day << int(R::NoStep) << "" << QStringList()
+        << "1|F001|Lerato|Dube|1990-01-31|ID|HP|1;2|F002|Ayanda|Zulu||||"
+        << "1|1|2024-03-05|2024-08-01|EUS|31.5;2|1|2024-04-02|||";
+    QTest::newRow("new_patient_taken_folder")
+        << QStringList() << 0 << "F001" << day << int(R::AddPatient)
+        << "Patient with same folder name already exists" << QStringList() << storedPatients
+        << storedSessions;
+    QTest::newRow("stored_patient_to_taken_folder")
+        << QStringList() << 2 << "F001" << day << int(R::UpdatePatient)
+        << "Patient with same folder name already exist" << QStringList() << storedPatients
+        << storedSessions;
+    // The patient written first goes with the refused session.
+    QTest::newRow("refused_session_takes_back_the_new_patient")
+        << QStringList{refuse.arg("INSERT")} << 0 << "F003" << day << int(R::AddSession)
+        << "sessions refused" << QStringList() << storedPatients << storedSessions;
+    QTest::newRow("refused_session_update_takes_back_the_patient_change")
+        << QStringList{refuse.arg("UPDATE")} << 1 << "F001" << day << int(R::UpdateSession)
+        << "sessions refused" << QStringList() << storedPatients << storedSessions;
+    QTest::newRow("unreadable_session_is_no_new_session")
+        << QStringList{"ALTER TABLE session RENAME TO gone"} << 1 << "F001" << day
+        << int(R::FindSession) << "no such table: session"
+        << QStringList{"ALTER TABLE gone RENAME TO session"} << storedPatients << storedSessions;
+}
+
+// One call adds or updates the patient and her session of the day; inside a write transaction,
+// a failed step leaves neither row, and the patient's signal comes only once both are in.
+void tst_PelorianDatabase::addOrUpdatePatientAndSession()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(int, patientId);
+    QFETCH(QString, folder);
+    QFETCH(QDate, date);
+    QFETCH(int, failedStep);
+    QFETCH(QString, message);
+    QFETCH(QStringList, undo);
+    QFETCH(QString, patients);
+    QFETCH(QString, sessions);
+    QVERIFY(execAll(setup));
+
+    PatientAndSession visit;
+    visit.patientId = patientId;
+    visit.folder = folder;
+    visit.name = QStringLiteral("Lerato");
+    visit.surname = QStringLiteral("Dube");
+    visit.dateOfBirth = QDate(1990, 1, 31);
+    visit.idNumber = QStringLiteral("ID");
+    visit.hprn = QStringLiteral("HP");
+    visit.prevExam = 1;
+    visit.sessionDate = date;
+    visit.edd = QDate(2024, 8, 1);
+    visit.estimationMethod = QStringLiteral("EUS");
+    visit.symphysisFundal = 31.5;
+
+    QSignalSpy added(m_db.get(), &DopplerDatabase::patientAdded);
+    QSignalSpy updated(m_db.get(), &DopplerDatabase::patientUpdated);
+    QVariant sessionsAtSignal;
+    const auto seeSessions = [&] {
+        sessionsAtSignal = scalar(QStringLiteral("SELECT count(*) FROM session"));
+    };
+    connect(m_db.get(), &DopplerDatabase::patientAdded, this, seeSessions);
+    connect(m_db.get(), &DopplerDatabase::patientUpdated, this, seeSessions);
+    PatientAndSessionResult result;
+    {
+        WriteTransaction transaction(*m_db);
+        QVERIFY(transaction.isHeld());
+        result = m_db->addOrUpdatePatientAndSession(visit);
+        if (result.success)
+            QVERIFY(transaction.commit());
+    }
+    QVERIFY(execAll(undo));
+
+    const bool success = failedStep == PatientAndSessionResult::NoStep;
+    QCOMPARE(result.success, success);
+    QCOMPARE(int(result.failedStep), failedStep);
+    QVERIFY2(success ? result.message.isEmpty() : result.message.contains(message),
+             qPrintable(result.message));
+    QCOMPARE(added.count(), success && patientId == 0 ? 1 : 0);
+    QCOMPARE(updated.count(), success && patientId != 0 ? 1 : 0);
+    if (success) {
+        QCOMPARE(sessionsAtSignal.toInt(), sessions.count(QLatin1Char(';')) + 1);
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT patient_id FROM session WHERE id=%1").arg(result.sessionId))
+                .toInt(),
+            result.patientId);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT folder FROM patient WHERE id=%1").arg(result.patientId))
+                .toString(),
+            folder);
+    } else {
+        QCOMPARE(result.patientId, DopplerDatabase::kInvalidId);
+        QCOMPARE(result.sessionId, DopplerDatabase::kInvalidId);
+    }
+    QCOMPARE(
+        scalar(
+            QStringLiteral(
+                "SELECT group_concat(r, ';') FROM (SELECT id || '|' || folder || '|' || name || "
+                "'|' || "
+                "surname || '|' || ifnull(date_of_birth, '') || '|' || ifnull(idnumber, '') || '|' "
+                "|| "
+                "ifnull(hprn, '') || '|' || ifnull(prevexam, '') AS r FROM patient ORDER BY id)"))
+            .toString(),
+        patients);
+    QCOMPARE(scalar(QStringLiteral(
+                        "SELECT group_concat(r, ';') FROM (SELECT id || '|' || patient_id || '|' "
+                        "|| date || "
+                        "'|' || ifnull(expected_date_of_delivery, '') || '|' || "
+                        "ifnull(estimation_method, '') "
+                        "|| '|' || ifnull(symphysis_fundal, '') AS r FROM session ORDER BY id)"))
+                 .toString(),
+             sessions);
 }
 
 QTEST_GUILESS_MAIN(tst_PelorianDatabase)

@@ -26,7 +26,8 @@ done
 [ "$(cat "$prefix/$bindir/facilityList.csv")" = "Facility,Subdistrict,District,Province" ] \
   || fail "the facility list beside Pelorian is not its header line alone"
 ls "$prefix/$libdir"/libPelorianDatabase.so* > /dev/null 2>&1 || fail "no database library in $libdir"
-for header in dopplerdatabase.h peloriandatabase.h kestrunedatabase.h peloriandatabaseexport.h; do
+for header in dopplerdatabase.h peloriandatabase.h kestrunedatabase.h peloriandatabaseexport.h \
+    writetransaction.h; do
   [ -f "$prefix/$includedir/database/$header" ] || fail "header database/$header is not installed"
 done
 # Nothing of the build folder is needed at run time.

@@ -1,5 +1,6 @@
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/databasetestsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +25,9 @@ private slots:
     void deleteKeepsTheRecording();
     void rightClickOutsideTheRowsDoesNothing();
     void searchThroughTheWidgets();
+    void unreadHistoryIsSaid_data();
+    void unreadHistoryIsSaid();
+    void aRowWhoseSessionCannotBeReadIsNotLoaded();
 
 private:
     // The view's row (newest first) of the stored file name.
@@ -45,6 +49,8 @@ const char* const kMissing = "F002_20240301_101500.wav";
 
 void TestMainWindowHistory::init()
 {
+    // A key the test knows, so that a second connection can open the window's database.
+    dbtest::useTestKey();
     f = std::make_unique<WindowFixture>();
     f->open();
     QVERIFY(QDir().mkpath(WindowFixture::audioFilesDir()));
@@ -189,6 +195,61 @@ void TestMainWindowHistory::searchThroughTheWidgets()
     QVERIFY(f->call("on_btn_cleardbfilter_clicked"));
     QCOMPARE(search->text(), QString());
     QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindowHistory::unreadHistoryIsSaid_data()
+{
+    QTest::addColumn<QString>("held");      // by another connection
+    QTest::addColumn<QString>("statement"); // on the window's connection
+    QTest::addColumn<QString>("error");
+    QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                << ""
+                                                << "database is locked";
+    QTest::newRow("table_missing") << ""
+                                   << "ALTER TABLE result RENAME TO gone"
+                                   << "no such table: result";
+}
+
+// An emptied history must not pass for "nothing stored".
+void TestMainWindowHistory::unreadHistoryIsSaid()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, statement);
+    QFETCH(QString, error);
+    dbtest::OtherConnection other;
+    if (!held.isEmpty())
+        QVERIFY(other.exec(held));
+    if (!statement.isEmpty())
+        QVERIFY(QSqlQuery(QSqlDatabase::database()).exec(statement));
+    QVERIFY(f->call("refreshTableView"));
+    QCOMPARE(f->prompter.asked(),
+             QStringList{"Database Read Failure|Could not read the result history from the "
+                         "database; the list does not show the stored results:\n"
+                         + error});
+    QCOMPARE(f->prompter.calls[0].kind, ScriptedPrompter::Kind::Warning);
+    QCOMPARE(table->model()->rowCount(), 0);
+
+    other.release();
+    if (!statement.isEmpty())
+        QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("ALTER TABLE gone RENAME TO result"));
+    QVERIFY(f->call("refreshTableView"));
+    QCOMPARE(f->prompter.calls.size(), 1);
+    QCOMPARE(table->model()->rowCount(), 2);
+    QVERIFY(rowOf(kMeasured) >= 0);
+}
+
+void TestMainWindowHistory::aRowWhoseSessionCannotBeReadIsNotLoaded()
+{
+    const QModelIndex row = table->model()->index(rowOf(kMeasured), 3);
+    QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("ALTER TABLE session RENAME TO gone"));
+    QVERIFY(f->call("on_tableView_activated", Q_ARG(QModelIndex, row)));
+    QTest::qWait(100);
+    QCOMPARE(f->prompter.asked(),
+             QStringList{"Database Read Failure|Could not read the stored result's patient from "
+                         "the database:\nno such table: session"});
+    QCOMPARE(f->state(), QStringLiteral("Startup"));
+    QCOMPARE(f->widget<QLineEdit>("note_edit")->text(), QString());
+    QVERIFY(f->widget<QLabel>("lblFolderValue")->text() != QStringLiteral("F001"));
 }
 
 QTEST_MAIN(TestMainWindowHistory)

@@ -2,6 +2,7 @@
 #include "records/datahistorymodel.h"
 #include "records/texttable.h"
 #include "tests/records/registerworkbookreader.h"
+#include "tests/support/databasetestsupport.h"
 #include "tests/support/freshdatabase.h"
 #include "tests/support/pinneddate.h"
 #include "tests/support/scriptedprompter.h"
@@ -128,6 +129,8 @@ class TestDatabaseExporter : public QObject
 private slots:
     void initTestCase()
     {
+        // A key the test knows, so that a second connection can open the exporter's database.
+        dbtest::useTestKey();
         // The desktop, where registers go, lies in a private home.
         QVERIFY(home.isValid());
         qputenv("HOME", home.path().toUtf8());
@@ -711,6 +714,71 @@ private slots:
         QCOMPARE(model.index(0, 0).data().toString(), QString("2024-06-14"));
         QCOMPARE(model.index(0, 1).data().toString(), QString("F7"));
         QCOMPARE(model.headerData(9, Qt::Horizontal, Qt::EditRole).toString(), QString("Previous Exam"));
+    }
+
+    void unreadExaminationsWriteNoRegister_data()
+    {
+        QTest::addColumn<QString>("held");      // by another connection
+        QTest::addColumn<QString>("statement"); // on the exporter's connection
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                    << ""
+                                                    << ""
+                                                    << "database is locked";
+        QTest::newRow("results_missing") << ""
+                                         << "ALTER TABLE result RENAME TO gone"
+                                         << "ALTER TABLE gone RENAME TO result"
+                                         << "no such table: result";
+    }
+
+    // A register without the examinations would read as a period without any: none is written,
+    // the examiner's register of the day stays, and the failure is said (silently: only returned).
+    void unreadExaminationsWriteNoRegister()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, statement);
+        QFETCH(QString, undo);
+        QFETCH(QString, error);
+        addFixture();
+        auto exporter = makeExporter();
+        const QString earlier = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false,
+                                                        false);
+        QVERIFY(!earlier.isEmpty());
+        const QByteArray earlierBytes = dbtest::fileBytes(earlier);
+        opened.urls.clear();
+
+        dbtest::OtherConnection other;
+        if (!held.isEmpty())
+            QVERIFY(other.exec(held));
+        if (!statement.isEmpty())
+            QVERIFY(QSqlQuery(db->database()).exec(statement));
+        prompter.calls.clear();
+        QCOMPARE(exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 1, false, false), QString());
+        QCOMPARE(exporter->registerPath, QString());
+        QCOMPARE(prompter.asked(),
+                 QStringList{"Error|The register was not written.\nCannot read the examinations "
+                             "from the database: "
+                             + error});
+        QVERIFY(opened.urls.isEmpty());
+        QCOMPARE(dbtest::fileBytes(earlier), earlierBytes);
+        QCOMPARE(QDir(registersFolder()).entryList(QDir::Files),
+                 QStringList{QFileInfo(earlier).fileName()});
+
+        auto silent = makeExporter();
+        prompter.calls.clear();
+        QCOMPARE(silent->writeRegister(kFrom, kTo, "", "", "Clinic", 0, true, false), QString());
+        QVERIFY(prompter.calls.isEmpty());
+
+        other.release();
+        if (!undo.isEmpty())
+            QVERIFY(QSqlQuery(db->database()).exec(undo));
+        const QString again = exporter->writeRegister(kFrom, kTo, "", "", "Clinic", 0, false,
+                                                      false);
+        QCOMPARE(again, earlier);
+        RegisterWorkbookReader book(again);
+        QVERIFY2(book.isValid(), qPrintable(book.error));
+        QCOMPARE(book.text("Data", "C4"), QString("NAMEF5"));
     }
 
     void nullDatabase()

@@ -1,4 +1,5 @@
 #include "records/patientdialog.h"
+#include "tests/support/databasetestsupport.h"
 #include "tests/support/freshdatabase.h"
 #include "tests/support/pinneddate.h"
 #include "tests/support/scriptedprompter.h"
@@ -109,6 +110,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // A second connection to the dialog's file needs its key.
+        dbtest::useTestKey();
+    }
+
     void init()
     {
         fresh = std::make_unique<FreshDatabase>();
@@ -699,6 +706,146 @@ private slots:
         dialog->accept();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(db->getPatient(id).value("name").toString(), QString("new name"));
+    }
+
+    // --- the database refusing reads and writes
+
+    void unreadPatientListIsSaid_data()
+    {
+        QTest::addColumn<QString>("held");      // by another connection
+        QTest::addColumn<QString>("statement"); // on the dialog's connection
+        QTest::addColumn<QString>("error");
+        QTest::newRow("held_exclusively_elsewhere") << "BEGIN EXCLUSIVE"
+                                                    << ""
+                                                    << "database is locked";
+        QTest::newRow("table_missing") << ""
+                                       << "ALTER TABLE patient RENAME TO gone"
+                                       << "no such table: patient";
+    }
+
+    // An empty list that was never read must not pass for "no patient stored": she would be
+    // entered again as new.
+    void unreadPatientListIsSaid()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, statement);
+        QFETCH(QString, error);
+        storePatient("F1", "ANNA", "SMITH");
+        dbtest::OtherConnection other;
+        if (!held.isEmpty())
+            QVERIFY(other.exec(held));
+        if (!statement.isEmpty())
+            QVERIFY(QSqlQuery(db->database()).exec(statement));
+
+        auto dialog = makeDialog();
+        QCOMPARE(prompter.kinds(), QList<ScriptedPrompter::Kind>{ScriptedPrompter::Kind::Warning});
+        QCOMPARE(prompter.calls[0].title, QString("Database Read Failure"));
+        QVERIFY2(prompter.calls[0].text.contains("list is empty although patients may be stored")
+                     && prompter.calls[0].text.endsWith("\n" + error),
+                 qPrintable(prompter.calls[0].text));
+        QCOMPARE(field<QTableView>(dialog, "patientListView")->model()->rowCount(), 0);
+
+        // Her folder typed again: no answer is not "new patient" either.
+        type(dialog, "lineEditFolderNumber", "f1");
+        emit field<QLineEdit>(dialog, "lineEditFolderNumber")->editingFinished();
+        QCOMPARE(prompter.calls.size(), 2);
+        QCOMPARE(prompter.calls[1].kind, ScriptedPrompter::Kind::Warning);
+        QCOMPARE(prompter.calls[1].text,
+                 "Could not read whether the folder number is stored from the database:\n" + error);
+
+        other.release();
+        if (!statement.isEmpty())
+            QVERIFY(QSqlQuery(db->database()).exec("ALTER TABLE gone RENAME TO patient"));
+        dialog->refreshPatientListView();
+        QCOMPARE(prompter.calls.size(), 2);
+        QVERIFY(listedRow(dialog, "F1") >= 0);
+    }
+
+    void busyDatabaseWritesNothingAndSaysSo()
+    {
+        auto dialog = makeDialog();
+        enterPatient(dialog, "b7");
+        dbtest::OtherConnection other;
+        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        const QStringList busy{
+            "Database Write Failure|Could not write to the database:\ndatabase is locked"};
+
+        // The Add Patient button and the final OK alike: one wait, one box, nothing written.
+        prompter.calls.clear();
+        field<QPushButton>(dialog, "btnNewPatient")->click();
+        QCOMPARE(prompter.asked(), busy);
+        QCOMPARE(dialog->getPatientDetails().id, 0);
+        dialog->accept();
+        enterSession(dialog, kToday.addDays(50), "30.5");
+        prompter.calls.clear();
+        dialog->accept();
+        QCOMPARE(prompter.asked(), busy);
+        QVERIFY(dialog->isVisible());
+        other.release();
+        QCOMPARE(count("patient"), 0);
+        QCOMPARE(count("session"), 0);
+
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const int id = dialog->getPatientDetails().id;
+        QCOMPARE(db->getPatient(id).value("folder").toString(), QString("B7"));
+        QCOMPARE(db->getSession(id, kToday).value("symphysis_fundal").toDouble(), 30.5);
+    }
+
+    // Patient and session go in together: a refused session takes the new patient back, and
+    // the next OK adds both once.
+    void refusedSessionTakesBackTheNewPatient()
+    {
+        QVERIFY(
+            QSqlQuery(db->database())
+                .exec("CREATE TRIGGER refuse BEFORE INSERT ON session BEGIN SELECT RAISE(ABORT, "
+                      "'sessions refused'); END"));
+        auto dialog = makeDialog();
+        enterPatient(dialog, "r1");
+        dialog->accept();
+        enterSession(dialog, kToday.addDays(50), "30");
+        prompter.calls.clear();
+        dialog->accept();
+        QCOMPARE(prompter.calls.size(), 1);
+        QVERIFY2(prompter.asked()[0].startsWith(
+                     "Session Add Failed|Failed to add the session information to the "
+                     "database:\nsessions refused"),
+                 qPrintable(prompter.asked()[0]));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->getPatientDetails().id, 0);
+        QCOMPARE(count("patient"), 0);
+
+        QVERIFY(QSqlQuery(db->database()).exec("DROP TRIGGER refuse"));
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(count("patient"), 1);
+        QCOMPARE(count("session"), 1);
+        const int id = dialog->getPatientDetails().id;
+        QCOMPARE(db->getPatient(id).value("folder").toString(), QString("R1"));
+        QCOMPARE(db->getSession(id, kToday).value("expected_date_of_delivery").toDate(),
+                 kToday.addDays(50));
+    }
+
+    // A listed patient whose sessions cannot be read is not shown without them, and the
+    // patient shown before stays.
+    void unreadSessionsLeaveTheShownRecord()
+    {
+        const int shown = storePatient("S0", "BEA", "JONES");
+        QVERIFY(db->addSession(shown, kToday, kToday.addDays(40), "FSF", 29.5).success);
+        storePatient("S1", "ANNA", "SMITH");
+        auto dialog = makeDialog();
+        auto* view = field<QTableView>(dialog, "patientListView");
+        emit view->clicked(view->model()->index(listedRow(dialog, "S0"), 1));
+        QVERIFY(QSqlQuery(db->database()).exec("ALTER TABLE session RENAME TO gone"));
+        prompter.calls.clear();
+        emit view->clicked(view->model()->index(listedRow(dialog, "S1"), 1));
+        QCOMPARE(prompter.asked(),
+                 QStringList{"Database Read Failure|Could not read the patient's sessions from the "
+                             "database:\nno such table: session"});
+        QCOMPARE(dialog->getPatientDetails().id, shown);
+        QCOMPARE(dialog->getPatientDetails().symphysisFundal, 29.5);
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditFolderNumber")->text(), QString("S0"));
+        QCOMPARE(field<QLineEdit>(dialog, "lineEditSymphysisFundal")->text(), QString("29.5"));
     }
 };
 

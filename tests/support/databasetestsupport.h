@@ -57,6 +57,47 @@ inline bool execAll(const QStringList& statements)
     return true;
 }
 
+/// A second connection to the library's file, as another program holds it: `BEGIN IMMEDIATE`
+/// takes the write lock, `BEGIN EXCLUSIVE` keeps readers out too. Needs useTestKey(); the
+/// transaction ends with the connection.
+class OtherConnection
+{
+public:
+    OtherConnection()
+    {
+        m_db = QSqlDatabase::cloneDatabase(
+            QSqlDatabase::database(QString::fromLatin1(QSqlDatabase::defaultConnection), false),
+            kName);
+        m_db.setPassword(QString::fromLatin1(testKey()));
+        m_db.open();
+    }
+    ~OtherConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool isOpen() const { return m_db.isOpen(); }
+    bool exec(const QString& statement)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(statement))
+            return true;
+        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        return false;
+    }
+    /// Ends the transaction the connection holds, if any.
+    void release() { QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK")); }
+    QSqlDatabase connection() const { return m_db; }
+
+private:
+    static inline const QString kName = QStringLiteral("other");
+    QSqlDatabase m_db;
+};
+
 // What a writer answered: AddResult and UpdateResult in one shape (id -1 for updates), so one
 // table of rows can hold both kinds of call.
 struct Answer {

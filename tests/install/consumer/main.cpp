@@ -1,5 +1,6 @@
-// Writes a patient into a new encrypted database through the installed library, opens the file
-// again and reads the patient back. Exit code 0 when the row reads back as written.
+// Writes a patient into a new encrypted database through the installed library with the lines
+// the README shows, opens the file again and reads the patient back. Exit code 0 when the row
+// reads back as written.
 #include "database/peloriandatabase.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ int check(const QString& path)
     int id = 0;
     {
         PelorianDatabase database(path);
+        database.setVerbosity(0);
         if (!database.upgrade())
             return 2;
         const AddResult added = database.addPatient("F 17", "Anna", "Bell", QDate(1990, 1, 2),
