@@ -150,7 +150,7 @@ void MainWindow::on_actionOptions_triggered()
         database.changeDatabase(databasePath(dataFolderFor(oldDirectory)));
         database.upgrade();
         settings.save();
-        historyModel->refresh();
+        refreshTableView();
         prompter->critical(this, tr("Database"),
                            tr("The database could not be opened in %1.\nPlease choose another logging directory.")
                                .arg(chosen.loggingDirectory));
@@ -164,7 +164,7 @@ void MainWindow::on_actionOptions_triggered()
     settings.save();
     audioFilesDir = QDir(audioFilesPath(chosenFolder));
     database.upgrade();
-    historyModel->refresh();
+    refreshTableView();
 }
 
 void MainWindow::on_btnAdvanced_toggled(bool checked)
