@@ -8,6 +8,7 @@
 #include "platform/privatefiles/privatefiles.h"
 #include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
+#include "records/patientandsession.h"
 #include "records/recordingfilename.h"
 #include "signal/gestationalage.h"
 
@@ -211,9 +212,7 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
         refreshTableView();
         return failure;
     }
-    if (!AudioFile::completePendingWrite(target.toStdString()))
-        qCritical().noquote() << "The next start completes the recording of the added result:"
-                              << pending;
+    completeRecording(target);
     return QString();
 }
 
@@ -221,20 +220,8 @@ QString MainWindow::addImportedRows(const QString& path, const QString& name, co
                                     PatientDetails& imported)
 {
     const QLatin1Char separator(' ');
-    PatientAndSession visit;
-    visit.patientId = imported.id;
-    visit.folder = imported.folder;
-    visit.name = imported.name;
-    visit.surname = imported.surname;
-    visit.dateOfBirth = imported.dateOfBirth;
-    visit.idNumber = imported.idNumber;
-    visit.hprn = imported.hprn;
-    visit.prevExam = imported.prevExam;
-    visit.sessionDate = imported.sessionDate;
-    visit.edd = imported.edd;
-    visit.estimationMethod = estimationMethodText(imported);
-    visit.symphysisFundal = imported.symphysisFundal;
-    const PatientAndSessionResult stored = database.addOrUpdatePatientAndSession(visit);
+    const PatientAndSessionResult stored =
+        database.addOrUpdatePatientAndSession(patientAndSession(imported));
     if (!stored.success)
         return importFailureTitle(stored.failedStep) + stored.message + separator + path;
     imported.id = stored.patientId;

@@ -131,6 +131,8 @@ private slots:
     /// Leaving Recording: the scroll bar and the plots take the newest window of what the
     /// manager recorded; batch signals still queued from before the stop are ignored.
     void showRecordingEnd();
+    /// Sets the scroll bar to the window that ends with the newest of `batches`; its start.
+    int scrollToNewest(unsigned batches);
 
 private:
     bool openAudioFile();
@@ -224,6 +226,9 @@ private:
     };
     /// Where a recording lies until its row is committed (see AudioFile::pendingPath).
     static QString pendingRecordingPath(const QString& path);
+    /// Once its row is committed, gives the pending recording its own name; false (logged: the
+    /// next start completes it) when the rename failed.
+    static bool completeRecording(const QString& path);
     /// At start: completes the pending recordings whose rows are in, removes those without.
     void settlePendingRecordings();
     /// Removes the WAV whose row was refused and hands the recording back (PostRecording at

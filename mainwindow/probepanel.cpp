@@ -19,7 +19,6 @@
 #include <QSound>
 #include <QThread>
 
-#include <algorithm>
 
 namespace {
 
@@ -205,10 +204,7 @@ void MainWindow::handle_buffer_length_changed(uint value)
     // One queued before the stop must not move the window the examiner measures and saves.
     if (!manager->isRecording())
         return;
-    const qint64 newest = qint64(value) - qint64(wavePlot->getNumSamplesDisplayed());
-    const int position = int(std::max<qint64>(0, newest));
-    ui->recordedScrollBar->setMaximum(position);
-    ui->recordedScrollBar->setValue(position);
+    scrollToNewest(value);
 }
 
 void MainWindow::on_btn_ConnWizard_clicked()

@@ -273,14 +273,21 @@ void MainWindow::showRecordingEnd()
 {
     // The window's state changes within the stop, while batch signals from before it may still
     // wait in the queue: the rings, not those signals, say where the recording ends.
-    const qint64 newest = qint64(manager->savableBatches()) - qint64(wavePlot->getNumSamplesDisplayed());
-    const int position = int(std::max<qint64>(0, newest));
+    int position = 0;
     {
         const QSignalBlocker blocker(ui->recordedScrollBar);
-        ui->recordedScrollBar->setMaximum(position);
-        ui->recordedScrollBar->setValue(position);
+        position = scrollToNewest(manager->savableBatches());
     }
     loadRecordedPlots(position);
+}
+
+int MainWindow::scrollToNewest(unsigned batches)
+{
+    const qint64 newest = qint64(batches) - qint64(wavePlot->getNumSamplesDisplayed());
+    const int position = int(std::max<qint64>(0, newest));
+    ui->recordedScrollBar->setMaximum(position);
+    ui->recordedScrollBar->setValue(position);
+    return position;
 }
 
 void MainWindow::loadRecordedWindow(int offset)

@@ -23,7 +23,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTime>
 
 void MainWindow::on_btnSave_clicked()
@@ -95,11 +94,8 @@ void MainWindow::saveProcess(bool runPostSaveProcess)
         reportAddFailure(message);
         return;
     }
-    if (AudioFile::completePendingWrite(path.toStdString()))
+    if (completeRecording(path))
         setCurrentFile(path);
-    else
-        qCritical().noquote() << "The next start completes the recording of the added result:"
-                              << pending;
     manager->forgetKeptRecording();
     recordingSaved = true;
     loadStoredResult(added.id);
@@ -113,15 +109,22 @@ QString MainWindow::pendingRecordingPath(const QString& path)
     return QString::fromStdString(AudioFile::pendingPath(path.toStdString()));
 }
 
+bool MainWindow::completeRecording(const QString& path)
+{
+    if (AudioFile::completePendingWrite(path.toStdString()))
+        return true;
+    qCritical().noquote() << "The next start completes the recording of the added result:"
+                          << pendingRecordingPath(path);
+    return false;
+}
+
 void MainWindow::settlePendingRecordings()
 {
-    QSqlQuery query(database.database());
-    const auto stored = [&query](const std::string& name) -> std::optional<bool> {
-        query.prepare(QStringLiteral("SELECT 1 FROM result WHERE filename = :name"));
-        query.bindValue(QStringLiteral(":name"), QString::fromStdString(name));
-        if (!query.exec())
+    const auto stored = [this](const std::string& name) -> std::optional<bool> {
+        const bool found = !database.getResult(QString::fromStdString(name)).isEmpty();
+        if (!database.lastReadError().isEmpty())
             return std::nullopt;
-        return query.next();
+        return found;
     };
     const AudioFile::SettledWrites settled = AudioFile::settlePendingWrites(
         QFile::encodeName(audioFilesDir.absolutePath()).toStdString(), stored);

@@ -739,16 +739,11 @@ void PelorianManager::processBatch(std::vector<std::vector<int16_t>>& batch)
     samplesI.assign(channelI.begin(), channelI.end());
     samplesQ.assign(channelQ.begin(), channelQ.end());
 
-    // 6 kHz low-pass: what is played back and monitored is filtered.
-    const float cutoff = 1.0f / (float(sampleRate) / 6000.0f);
-    samplesI = onePoleFilter(std::move(samplesI), cutoff, 1);
-    samplesQ = onePoleFilter(std::move(samplesQ), cutoff, 1);
-
+    // What is played back and monitored is the low-passed signal.
     float maxFreqI = 0.0f;
     float maxFreqQ = 0.0f;
-    processor->processSamples(samplesI, samplesQ, &maxFreqI, &maxFreqQ, peaksI, peaksQ,
-                              float(sampleRate) / float(batchSize), wallThumpFilter,
-                              kAnalyseOnly, noiseThreshold, envM, envR);
+    analyseBatch(*processor, samplesI, samplesQ, sampleRate, float(sampleRate) / float(batchSize),
+                 peaksI, peaksQ, &maxFreqI, &maxFreqQ);
     writeBack(samplesI, channelI);
     writeBack(samplesQ, channelQ);
 
@@ -979,6 +974,17 @@ MeasurementResult PelorianManager::measureFile(const std::string& path)
     return computeResult(e, detectPeaks(e[0], e[1], kMeasuredDt, kPeakWindow, !swapped), {});
 }
 
+void PelorianManager::analyseBatch(DopplerProcessor& p, std::vector<float>& i, std::vector<float>& q,
+                                   unsigned rate, float binWidthHz, PowerPeaks& peaksOfI,
+                                   PowerPeaks& peaksOfQ, float* maxFreqI, float* maxFreqQ) const
+{
+    const float cutoff = 1.0f / (float(rate) / 6000.0f);
+    i = onePoleFilter(std::move(i), cutoff, 1);
+    q = onePoleFilter(std::move(q), cutoff, 1);
+    p.processSamples(i, q, maxFreqI, maxFreqQ, peaksOfI, peaksOfQ, binWidthHz, wallThumpFilter,
+                     kAnalyseOnly, noiseThreshold, envM, envR);
+}
+
 std::vector<std::vector<float>> PelorianManager::measurementEnvelopes(const std::vector<int16_t>& i,
                                                                       const std::vector<int16_t>& q,
                                                                       unsigned rate)
@@ -986,12 +992,13 @@ std::vector<std::vector<float>> PelorianManager::measurementEnvelopes(const std:
     const unsigned batch = rate / kMeasuredBatchesPerSecond;
     if (!measurementProcessor || measurementProcessor->size() != int(batch))
         measurementProcessor = std::make_unique<DopplerProcessor>(int(batch));
-    const float cutoff = 1.0f / (float(rate) / 6000.0f);
     const float binWidth = float(rate) / float(batch);
     // Each channel's earlier smoothed values: the smoothing starts afresh with the section.
     CircularBuffer<float> historyI(4);
     CircularBuffer<float> historyQ(4);
     std::vector<float> window;
+    std::vector<float> a;
+    std::vector<float> b;
     PowerPeaks peaksOfI;
     PowerPeaks peaksOfQ;
     std::vector<std::vector<float>> e(2);
@@ -1001,15 +1008,12 @@ std::vector<std::vector<float>> PelorianManager::measurementEnvelopes(const std:
     for (std::size_t start = 0; start + batch <= length; start += batch) {
         const auto from = std::ptrdiff_t(start);
         const auto to = std::ptrdiff_t(start + batch);
-        std::vector<float> a = onePoleFilter(std::vector<float>(i.begin() + from, i.begin() + to),
-                                             cutoff, 1);
-        std::vector<float> b = onePoleFilter(std::vector<float>(q.begin() + from, q.begin() + to),
-                                             cutoff, 1);
+        a.assign(i.begin() + from, i.begin() + to);
+        b.assign(q.begin() + from, q.begin() + to);
         float maxFreqI = 0.0f;
         float maxFreqQ = 0.0f;
-        measurementProcessor->processSamples(a, b, &maxFreqI, &maxFreqQ, peaksOfI, peaksOfQ,
-                                             binWidth, wallThumpFilter, kAnalyseOnly,
-                                             noiseThreshold, envM, envR);
+        analyseBatch(*measurementProcessor, a, b, rate, binWidth, peaksOfI, peaksOfQ, &maxFreqI,
+                     &maxFreqQ);
         maxFreqI = smoothedPoint(maxFreqI, historyI, smoothCoef, window);
         maxFreqQ = smoothedPoint(maxFreqQ, historyQ, smoothCoef, window);
         historyI.push(maxFreqI);

@@ -193,6 +193,13 @@ private:
     /// ({I, Q}), with one marker per peak.
     MeasurementResult resultOverBestWindow(const std::vector<std::vector<float>>& e,
                                            const std::vector<Peak>& peaks) const;
+    /// One batch of both channels through the 6 kHz low-pass (in place) and `p`'s spectrum
+    /// analysis at `binWidthHz`: the chain the per-batch loop and the measurements share.
+    /// Allocates nothing beyond what `p` does.
+    void analyseBatch(DopplerProcessor& p, std::vector<float>& i, std::vector<float>& q,
+                      unsigned rate, float binWidthHz, std::vector<std::pair<float, float>>& peaksOfI,
+                      std::vector<std::pair<float, float>>& peaksOfQ, float* maxFreqI,
+                      float* maxFreqQ) const;
     /// GUI thread. The envelopes ({I, Q}) of raw samples taken at `rate`, processed from their
     /// first sample on in batches of rate / 125, as the per-batch loop processes them: the
     /// finer or coarser batches the examiner may choose for the display resolve neither the

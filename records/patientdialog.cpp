@@ -3,6 +3,7 @@
 
 #include "records/editpatientdialog.h"
 #include "records/internal/patientfields.h"
+#include "records/patientandsession.h"
 #include "records/patientlistmodel.h"
 
 #include "database/peloriandatabase.h"
@@ -389,20 +390,7 @@ bool PatientDialog::savePatientAndSession()
     WriteTransaction transaction(*db);
     if (!transaction.isHeld() || !folderIsFree())
         return reportWriteFailure(transaction);
-    PatientAndSession visit;
-    visit.patientId = details.id;
-    visit.folder = details.folder;
-    visit.name = details.name;
-    visit.surname = details.surname;
-    visit.dateOfBirth = details.dateOfBirth;
-    visit.idNumber = details.idNumber;
-    visit.hprn = details.hprn;
-    visit.prevExam = details.prevExam ? 1 : 0;
-    visit.sessionDate = details.sessionDate;
-    visit.edd = details.edd;
-    visit.estimationMethod = estimationMethodText(details);
-    visit.symphysisFundal = details.symphysisFundal;
-    const PatientAndSessionResult result = db->addOrUpdatePatientAndSession(visit);
+    const PatientAndSessionResult result = db->addOrUpdatePatientAndSession(patientAndSession(details));
     if (!result.success) {
         const auto text = writeFailureText(result.failedStep);
         prompter.warning(this, text.first, text.second + result.message);

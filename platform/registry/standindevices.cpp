@@ -1,5 +1,7 @@
 #include "platform/registry/standindevices.h"
 
+#include "platform/privatefiles/privatefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,17 +31,6 @@ QString defaultBase()
     static const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #endif
     return base;
-}
-
-bool makePrivateFolder(const QString& dir)
-{
-    if (!QDir().mkpath(QFileInfo(dir).absolutePath()))
-        return false;
-#ifdef Q_OS_UNIX
-    return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || QFileInfo(dir).isDir();
-#else
-    return QDir().mkdir(dir) || QFileInfo(dir).isDir();
-#endif
 }
 
 } // namespace
