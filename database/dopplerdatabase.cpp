@@ -69,10 +69,10 @@ DopplerDatabase::~DopplerDatabase()
 {
     bool wasOpen = false;
     {
-        QSqlDatabase connection = db();
-        wasOpen = connection.isOpen();
+        QSqlDatabase handle = connection();
+        wasOpen = handle.isOpen();
         if (wasOpen)
-            connection.close();
+            handle.close();
     }
     if (wasOpen)
         QSqlDatabase::removeDatabase(defaultConnectionName());
@@ -80,17 +80,18 @@ DopplerDatabase::~DopplerDatabase()
 
 bool DopplerDatabase::openAttempt(const QString& filePath, const QString& options)
 {
-    QSqlDatabase connection = db();
-    connection.setDatabaseName(filePath);
-    connection.setUserName(kUserName);
-    connection.setPassword(databaseKey());
-    connection.setConnectOptions(options);
-    const bool opened = connection.open();
+    QSqlDatabase handle = connection();
+    handle.setDatabaseName(filePath);
+    handle.setUserName(kUserName);
+    handle.setPassword(databaseKey());
+    handle.setConnectOptions(options);
+    const bool opened = handle.open();
     // The handle is given out to callers: it must not carry the key once it has been used.
-    connection.setPassword(QString());
+    handle.setPassword(QString());
     if (!opened) {
-        qInfo() << connection.lastError();
-        connection.close();
+        qInfo() << handle.lastError();
+        m_openError = errorText(handle.lastError());
+        handle.close();
     }
     return opened;
 }
@@ -98,13 +99,15 @@ bool DopplerDatabase::openAttempt(const QString& filePath, const QString& option
 bool DopplerDatabase::open(const QString& filePath)
 {
     const bool existed = filePath == kInMemory || QFileInfo::exists(filePath);
-    // Only the attempt that may key a new file can open a missing one: trying the other first
-    // would log a failure on every first start.
-    bool opened = existed && openAttempt(filePath, kConnectOptions);
-    if (!opened)
-        opened = openAttempt(filePath, kConnectOptions + kCreateKeyOption);
-    if (!opened)
+    // Only the attempt that may key a new file can open a missing one; an existing file that
+    // one attempt could not open (held locked by another program) is not waited for twice.
+    const bool opened = openAttempt(filePath,
+                                    existed ? kConnectOptions : kConnectOptions + kCreateKeyOption);
+    if (!opened) {
+        m_sinceFailedOpen.start();
         return false;
+    }
+    m_openError.clear();
     // A new file holds patients' data: readable by its owner only, whichever driver made it.
     if (!existed)
         QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
@@ -115,7 +118,7 @@ bool DopplerDatabase::open(const QString& filePath)
 
 bool DopplerDatabase::changeDatabase(QString filePath)
 {
-    db().close();
+    connection().close();
     if (!open(filePath))
         return false;
     m_filePath = filePath;
@@ -153,14 +156,42 @@ bool DopplerDatabase::backup(QString targetPath)
     return copied;
 }
 
-QSqlDatabase DopplerDatabase::database() const
+QSqlDatabase DopplerDatabase::database()
 {
     return db();
 }
 
-QSqlDatabase DopplerDatabase::db() const
+QSqlDatabase DopplerDatabase::db()
+{
+    reopenIfClosed();
+    return connection();
+}
+
+QSqlDatabase DopplerDatabase::connection() const
 {
     return QSqlDatabase::database(defaultConnectionName(), false);
+}
+
+bool DopplerDatabase::reopenIfClosed()
+{
+    if (connection().isOpen())
+        return true;
+    if (m_sinceFailedOpen.isValid() && !m_sinceFailedOpen.hasExpired(kReopenPauseMs))
+        return false;
+    if (!open(m_filePath))
+        return false;
+    logMessage(QStringLiteral("Database %1 opened again").arg(m_filePath));
+    // A file opened only now never had the schema steps its program asked for.
+    if (!m_upgradeScripts.isEmpty())
+        upgrade(m_upgradeScripts);
+    return true;
+}
+
+QString DopplerDatabase::openError() const
+{
+    if (connection().isOpen())
+        return QString();
+    return m_openError.isEmpty() ? QStringLiteral("database not open") : m_openError;
 }
 
 void DopplerDatabase::setVerbosity(int verbosity)
@@ -182,12 +213,12 @@ void DopplerDatabase::logMessage(QString message) const
 DatabaseVersion DopplerDatabase::version()
 {
     m_lastReadError.clear();
-    const QSqlDatabase connection = db();
-    if (!connection.isOpen()) {
-        m_lastReadError = QStringLiteral("database not open");
+    const QSqlDatabase handle = db();
+    if (!handle.isOpen()) {
+        m_lastReadError = openError();
         return {};
     }
-    QSqlQuery query(connection);
+    QSqlQuery query(handle);
     if (query.exec(QStringLiteral("SELECT major_version, minor_version FROM version;"))) {
         if (query.next())
             return {query.value(0).toInt(), query.value(1).toInt(), 0};
@@ -202,6 +233,7 @@ DatabaseVersion DopplerDatabase::version()
 
 bool DopplerDatabase::upgrade(QMap<DatabaseVersion, QString> scripts)
 {
+    m_upgradeScripts = scripts;
     const DatabaseVersion current = version();
     // Read as 0.0.0, a file whose version could not be read would be given every script.
     if (!m_lastReadError.isEmpty()) {
@@ -327,29 +359,43 @@ bool DopplerDatabase::select(const QString& table, const QVariantMap& conditions
     QStringList terms;
     for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
         terms.append(QStringLiteral("%1=:%1").arg(it.key()));
-    m_lastReadError.clear();
-    const bool open = db().isOpen();
-    if (open) {
-        query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2;").arg(table, terms.join(QLatin1String(" AND "))));
+    // Prepared only on an open connection: Qt warns of every statement prepared on a closed one.
+    if (db().isOpen()) {
+        query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2;")
+                          .arg(table, terms.join(QLatin1String(" AND "))));
         for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
             query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (query.exec())
-            return true;
     }
-    const QString error = open ? query.lastError().text() : QStringLiteral("database not open");
-    logMessage(QStringLiteral("Failed to get %1: %2").arg(table, error));
-    m_lastReadError = open ? errorText(query.lastError()) : error;
+    if (execRead(query))
+        return true;
+    logMessage(QStringLiteral("Failed to get %1: %2").arg(table, m_lastReadError));
+    return false;
+}
+
+bool DopplerDatabase::execRead(QSqlQuery& query, const QString& statement)
+{
+    m_lastReadError.clear();
+    if (!db().isOpen()) {
+        m_lastReadError = openError();
+        return false;
+    }
+    if (statement.isEmpty() ? query.exec() : query.exec(statement))
+        return true;
+    m_lastReadError = errorText(query.lastError());
+    // A query made on the handle before the connection was opened again runs nowhere.
+    if (m_lastReadError.isEmpty())
+        m_lastReadError = QStringLiteral("the query was made before the database was open");
     return false;
 }
 
 bool DopplerDatabase::runStatement(const QString& statement, QString* error)
 {
-    const QSqlDatabase connection = db();
-    if (!connection.isOpen()) {
-        *error = QStringLiteral("database not open");
+    const QSqlDatabase handle = db();
+    if (!handle.isOpen()) {
+        *error = openError();
         return false;
     }
-    QSqlQuery query(connection);
+    QSqlQuery query(handle);
     if (query.exec(statement))
         return true;
     *error = query.lastError().text();
@@ -427,11 +473,12 @@ QVector<QVariantMap> DopplerDatabase::getAllResults(int id)
 
 bool DopplerDatabase::deleteResult(int id)
 {
-    if (!db().isOpen()) {
-        qWarning() << QStringLiteral("database not open");
+    const QSqlDatabase handle = db();
+    if (!handle.isOpen()) {
+        qWarning() << openError();
         return false;
     }
-    QSqlQuery query(db());
+    QSqlQuery query(handle);
     query.prepare(QStringLiteral("DELETE FROM result WHERE id=:id"));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec()) {

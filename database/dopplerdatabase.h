@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
@@ -51,6 +52,12 @@ inline bool operator>=(const DatabaseVersion& a, const DatabaseVersion& b) { ret
 /// Not thread-safe: use an object only in the thread that created it (the GUI thread).
 /// Nothing is thrown; failures come back as false, empty maps or AddResult/UpdateResult. An
 /// empty map also comes back when a read failed: lastReadError() tells the two apart.
+///
+/// A file that could not be opened (another program held it locked) is opened again at the
+/// next use, read or write, and given the scripts of the last upgrade() call; while it
+/// still cannot be opened every use fails with the reason of that open ("database is locked").
+/// The next attempt waits kReopenPauseMs after a failed one: one window action runs several
+/// reads, and each attempt may wait out the busy timeout.
 class PELORIANDATABASE_EXPORT DopplerDatabase : public QObject
 {
     Q_OBJECT
@@ -60,6 +67,8 @@ public:
     static constexpr int kInvalidId = 0;
     /// File path of a database held in memory; backup() copies nothing for it.
     static const QString kInMemory;
+    /// Least time between a failed open and the next attempt.
+    static constexpr int kReopenPauseMs = 1000;
 
     explicit DopplerDatabase(const QString& filePath, QObject* parent = nullptr);
     ~DopplerDatabase() override;
@@ -70,8 +79,9 @@ public:
     /// Plain copy of the database file to `targetPath`, created readable by the owner
     /// only; an existing target is never replaced.
     bool backup(QString targetPath);
-    /// The library's connection, in its current state; callers run their own queries on it.
-    QSqlDatabase database() const;
+    /// The library's connection, opened again first when the last open failed (see above);
+    /// callers run their own queries on it and run them through execRead().
+    QSqlDatabase database();
     void setVerbosity(int verbosity);
     int getType() const;
 
@@ -99,9 +109,15 @@ public:
     /// Why the last read of a getter or of version() failed (a busy or locked database, a
     /// missing table); empty when it ran, whether or not it found a row.
     QString lastReadError() const;
-    /// The engine's own text of `error` ("database is locked"), or Qt's when the engine gave none:
-    /// for the failures of the caller's own queries on database().
+    /// Why the connection is not open (the reason of the last failed open, or "database not
+    /// open"); empty while it is open.
+    QString openError() const;
+    /// The engine's own text of `error` ("database is locked"), or Qt's when the engine gave none.
     static QString errorText(const QSqlError& error);
+    /// Runs the caller's own read, made on database() (prepared and bound, or with `statement`);
+    /// false when it failed, lastReadError() then says why, also for a connection that is not
+    /// open, where Qt's own query gives no reason.
+    bool execRead(QSqlQuery& query, const QString& statement = QString());
 
 signals:
     void patientAdded();
@@ -110,10 +126,12 @@ signals:
     void resultDeleted();
 
 protected:
-    QSqlDatabase db() const;
+    /// The connection, opened again first when the last open failed.
+    QSqlDatabase db();
     /// Debug message, written only while the verbosity is at least 1.
     void logMessage(QString message) const;
-    /// Writes the version row; false when the statement failed, with the reason in `error` when given.
+    /// Writes the version row; false when the statement failed, with the reason in `error` when
+    /// given.
     bool updateVersion(DatabaseVersion version, QString* error = nullptr);
 
     QVariantMap get(QString table, QVariantMap conditions);
@@ -125,6 +143,10 @@ protected:
     int m_type = 0;
 
 private:
+    QSqlDatabase connection() const;
+    /// Opens the file again when the connection is closed and the pause after the last failed
+    /// attempt has passed; true when the connection is open.
+    bool reopenIfClosed();
     bool open(const QString& filePath);
     bool openAttempt(const QString& filePath, const QString& options);
     bool runStatement(const QString& statement, QString* error);
@@ -135,4 +157,7 @@ private:
     QString m_filePath;
     int m_verbosity = 1;
     QString m_lastReadError;
+    QString m_openError;
+    QElapsedTimer m_sinceFailedOpen;
+    QMap<DatabaseVersion, QString> m_upgradeScripts;
 };

@@ -53,7 +53,7 @@ AddResult KestruneDatabase::addPatient(QString folder, QString name, QString sur
     if (folder.isEmpty())
         return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "INSERT INTO patient (folder, name, surname, date_of_birth, gender, race) "
         "VALUES (:folder, :name, :surname, :date_of_birth, :gender, :race);",
         {{":folder", folder}, {":name", name}, {":surname", surname}, {":date_of_birth", dateValue(dateOfBirth)},
@@ -70,7 +70,7 @@ UpdateResult KestruneDatabase::updatePatient(int id, QString folder, QString nam
     if (getPatient(id).isEmpty())
         return {false, QStringLiteral("Patient does not exist")};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "UPDATE patient SET folder=:folder, name=:name, surname=:surname, date_of_birth=:date_of_birth, "
         "gender=:gender, race=:race WHERE id=:id;",
         {{":id", id}, {":folder", folder}, {":name", name}, {":surname", surname},
@@ -82,7 +82,7 @@ UpdateResult KestruneDatabase::updatePatient(int id, QString folder, QString nam
 AddResult KestruneDatabase::addSession(int patientId, QDate date)
 {
     const auto outcome = writer::run(
-        db(), "INSERT INTO session (patient_id, date) VALUES (:pid, :date);",
+        *this, "INSERT INTO session (patient_id, date) VALUES (:pid, :date);",
         {{":pid", patientId}, {":date", dateValue(date)}},
         {{"FOREIGN KEY constraint failed", "Can't add session for non-existant patient"},
          {"UNIQUE constraint failed: session.patient_id, session.date",
@@ -97,7 +97,7 @@ UpdateResult KestruneDatabase::updateSession(int id, int patientId, QDate date)
     if (getSession(id).isEmpty())
         return {false, QStringLiteral("Session does not exist")};
     const auto outcome = writer::run(
-        db(), "UPDATE session SET patient_id=:pid, date=:date WHERE id=:id;",
+        *this, "UPDATE session SET patient_id=:pid, date=:date WHERE id=:id;",
         {{":id", id}, {":pid", patientId}, {":date", dateValue(date)}},
         {{"UNIQUE constraint failed: session.patient_id, session.date", "Patient can only have one session a day"},
          {"FOREIGN KEY constraint failed", "Can't update session to non-existant patient"}});
@@ -113,7 +113,7 @@ AddResult KestruneDatabase::addResult(int sessionId, QString filename, QTime tim
     if (filename.isNull())
         return {false, kInvalidId, QString::fromLatin1(kResultNotRead)};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "INSERT INTO result (session_id, filename, time, resistance_index, pulsatility_index, sd_ratio, "
         "heart_rate, sys_shift, dia_shift, markers, markermode, note, examiner, institution, probe_sn, "
         "sw_version, frequency, power, side, site) "
@@ -138,7 +138,7 @@ UpdateResult KestruneDatabase::updateResult(int id, double ri, double pi, double
     if (getResult(id).isEmpty())
         return {false, QStringLiteral("Result does not exist")};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "UPDATE result SET resistance_index=:ri, pulsatility_index=:pi, sd_ratio=:sd, heart_rate=:hr, "
         "sys_shift=:psv, dia_shift=:edv, markers=:mk, markermode=:mkm, note=:note, side=:side, site=:site "
         "WHERE id=:id;",
@@ -174,7 +174,7 @@ AddResult KestruneDatabase::addHistory(int sessionId, double weight, double heig
                                        int conditions, int symptoms, int events)
 {
     const auto outcome = writer::run(
-        db(),
+        *this,
         "INSERT INTO cvhistory (session_id, weight, height, exercise, diet, smoking_cig, smoking_yrs, alcohol, "
         "bp_sys, bp_dia, heart_rate, resp_rate, temperature, glucose, ldl, hdl, medication, general_exam, "
         "conditions, symptoms, events) "
@@ -204,7 +204,7 @@ UpdateResult KestruneDatabase::updateHistory(int id, int sessionId, double weigh
                         symptoms, events);
     bindings.append({":id", id});
     const auto outcome = writer::run(
-        db(),
+        *this,
         "UPDATE cvhistory SET session_id=:sid, weight=:w, height=:h, exercise=:ex, diet=:di, smoking_cig=:smc, "
         "smoking_yrs=:smy, alcohol=:alc, bp_sys=:sys, bp_dia=:dia, heart_rate=:hr, resp_rate=:rr, "
         "temperature=:tmp, glucose=:gl, ldl=:ldl, hdl=:hdl, medication=:med, general_exam=:gen, "

@@ -97,7 +97,7 @@ AddResult PelorianDatabase::addPatient(QString folder, QString name, QString sur
     if (folder.isEmpty())
         return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "INSERT INTO patient (folder, name, surname, date_of_birth, idnumber, hprn, prevexam) "
         "VALUES (:folder, :name, :surname, :date_of_birth, :idnumber, :hprn, :prevexam);",
         {{":folder", folder}, {":name", name}, {":surname", surname}, {":date_of_birth", dateValue(dateOfBirth)},
@@ -114,7 +114,7 @@ UpdateResult PelorianDatabase::updatePatient(int id, QString folder, QString nam
     if (getPatient(id).isEmpty())
         return {false, QStringLiteral("Patient does not exist")};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "UPDATE patient SET folder=:folder, name=:name, surname=:surname, date_of_birth=:date_of_birth, "
         "idnumber=:idnumber, hprn=:hprn, prevexam=:prevexam WHERE id=:id;",
         {{":id", id}, {":folder", folder}, {":name", name}, {":surname", surname},
@@ -128,7 +128,7 @@ AddResult PelorianDatabase::addSession(int patientId, QDate date, QDate edd, QSt
                                        double symphysisFundal)
 {
     const auto outcome = writer::run(
-        db(),
+        *this,
         "INSERT INTO session (patient_id, date, expected_date_of_delivery, estimation_method, symphysis_fundal) "
         "VALUES (:pid, :date, :edd, :method, :sf);",
         {{":pid", patientId}, {":date", dateValue(date)}, {":edd", dateValue(edd)}, {":method", estimationMethod},
@@ -146,7 +146,7 @@ UpdateResult PelorianDatabase::updateSession(int id, int patientId, QDate date, 
     if (getSession(id).isEmpty())
         return {false, QStringLiteral("Session does not exist")};
     const auto outcome = writer::run(
-        db(),
+        *this,
         "UPDATE session SET patient_id=:pid, date=:date, expected_date_of_delivery=:edd, "
         "estimation_method=:method, symphysis_fundal=:sf WHERE id=:id;",
         {{":id", id}, {":pid", patientId}, {":date", dateValue(date)}, {":edd", dateValue(edd)},
@@ -166,7 +166,7 @@ AddResult PelorianDatabase::addResult(int sessionId, QString filename, QTime tim
     // First-version recordings carry no usable time; they are stored with an empty text.
     const QVariant timeText = time.isValid() ? writer::timeValue(time) : QVariant(QStringLiteral(""));
     const auto statement = writer::run(
-        db(),
+        *this,
         "INSERT INTO result (session_id, filename, time, resistance_index, pulsatility_index, sd_ratio, "
         "heart_rate, note, outcome, examiner, institution, probe_sn, sw_version, frequency, power) "
         "VALUES (:sid, :file, :time, :ri, :pi, :sdr, :fhr, :nstr, :out, :op, :instit, :prsn, :swver, :freq, :pow);",
@@ -187,7 +187,7 @@ UpdateResult PelorianDatabase::updateResult(int id, double ri, double pi, double
     if (getResult(id).isEmpty())
         return {false, QStringLiteral("Result does not exist")};
     const auto statement = writer::run(
-        db(),
+        *this,
         "UPDATE result SET resistance_index=:ri, pulsatility_index=:pi, sd_ratio=:sd, heart_rate=:hr, "
         "note=:note, outcome=:outcome WHERE id=:id;",
         {{":id", id}, {":ri", ri}, {":pi", pi}, {":sd", sdRatio}, {":hr", heartRate}, {":note", note},

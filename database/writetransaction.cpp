@@ -8,7 +8,10 @@
 WriteTransaction::WriteTransaction(DopplerDatabase& database)
     : connection(database.database())
 {
-    held = run("BEGIN IMMEDIATE");
+    if (!connection.isOpen())
+        failure = database.openError();
+    else
+        held = run("BEGIN IMMEDIATE");
 }
 
 WriteTransaction::~WriteTransaction()
@@ -45,6 +48,8 @@ QString WriteTransaction::error() const
 
 bool WriteTransaction::run(const char* statement)
 {
+    // Each step answers for itself: a commit that succeeds after a refused one is a success.
+    failure.clear();
     if (!connection.isOpen()) {
         failure = QStringLiteral("database not open");
         return false;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QSqlError>
 
 void MainWindow::setupResultHistory()
 {
@@ -23,9 +22,7 @@ void MainWindow::setupResultHistory()
     ui->tableView->setModel(historyProxy.get());
     // The view sorts by a click on a header; it starts on the newest date-time first.
     ui->tableView->sortByColumn(ResultHistoryModel::DateTime, Qt::DescendingOrder);
-    for (int column : {ResultHistoryModel::PatientId, ResultHistoryModel::SessionId, ResultHistoryModel::ResultId,
-                       ResultHistoryModel::FileName, ResultHistoryModel::Folder, ResultHistoryModel::ResistanceIndex})
-        ui->tableView->hideColumn(column);
+    hideHistoryColumns();
     ui->tableView->setColumnWidth(ResultHistoryModel::Name, 100);
     ui->tableView->setColumnWidth(ResultHistoryModel::Surname, 100);
     ui->tableView->setMaximumWidth(370);
@@ -41,16 +38,26 @@ void MainWindow::setupResultHistory()
          QStringLiteral("Date")});
 }
 
+void MainWindow::hideHistoryColumns()
+{
+    for (int column : {ResultHistoryModel::PatientId, ResultHistoryModel::SessionId, ResultHistoryModel::ResultId,
+                       ResultHistoryModel::FileName, ResultHistoryModel::Folder, ResultHistoryModel::ResistanceIndex})
+        ui->tableView->hideColumn(column);
+}
+
 void MainWindow::refreshTableView()
 {
-    if (historyModel->refresh())
+    const bool read = historyModel->refresh();
+    // The view forgets hidden columns when a failed read left the model without any.
+    hideHistoryColumns();
+    if (read)
         return;
     // An empty history would read as "nothing stored".
     prompter->warning(
         this, tr("Database Read Failure"),
         tr("Could not read the result history from the database; the list does not show "
            "the stored results:\n")
-            + DopplerDatabase::errorText(historyModel->lastError()));
+            + historyModel->readError());
 }
 
 void MainWindow::on_edit_dbsearch_textChanged(QString arg1)

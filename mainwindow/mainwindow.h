@@ -178,9 +178,9 @@ private:
     void processCustomMarkers();
     void processMinMax();
     void showResult(MeasurementResult result);
-    /// (gestational age, RI) of the patient's earlier results.
-    std::vector<std::pair<float, float>> previousResultsOfPatient(const QString& name, const QString& surname,
-                                                                  const QString& folder);
+    /// Draws the current patient's earlier results on both nomograms in grey; a read the
+    /// database refused is said and kept in earlierResultsError, never taken for "none".
+    void showEarlierResults();
     void addNomogramPoint(float gaWeeksDays, float ri, bool history);
     void resetResultsPanel();
     /// Forgets the stored result and its row, the details text and the note.
@@ -255,6 +255,8 @@ private slots:
 
 private:
     void setupResultHistory();
+    /// Hides the ids, file name, folder and RI: the list shows name, surname and date-time.
+    void hideHistoryColumns();
 
     /// The result id of the row last right-clicked; -1 after a deletion.
     int rememberedResultId = -1;
@@ -447,6 +449,8 @@ private:
     /// The result row on show: the one reopened from the history or added by the last save;
     /// 0 none. Kept apart from `storedResult`, which every reset of the results panel empties.
     int storedResultId = 0;
+    /// Why the earlier results on the nomograms could not be read; empty when they were.
+    QString earlierResultsError;
     int sessionId = 0;
     QString additionalInfo;
     int resultType = 0;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QProcess>
 #include <QSignalBlocker>
@@ -145,6 +146,14 @@ void MainWindow::on_actionOptions_triggered()
     // cannot be opened, the old one is opened again, the directory is not taken, and the
     // examiner is told and may choose another.
     const QString chosenFolder = dataFolderFor(chosen.loggingDirectory);
+    // The same folder keeps its connection: closed and opened again, it would be lost while
+    // another program holds the file, and nothing would be gained.
+    if (QDir::cleanPath(chosenFolder) == QDir::cleanPath(dataFolderFor(oldDirectory))) {
+        settings.loggingDirectory = chosen.loggingDirectory;
+        settings.save();
+        refreshTableView();
+        return;
+    }
     makePrivateFolder(chosenFolder);
     if (!database.changeDatabase(databasePath(chosenFolder))) {
         database.changeDatabase(databasePath(dataFolderFor(oldDirectory)));

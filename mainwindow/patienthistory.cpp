@@ -1,17 +1,16 @@
 #include "mainwindow/patienthistory.h"
 
+#include "database/dopplerdatabase.h"
 #include "signal/gestationalage.h"
 
-#include <QDebug>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-std::vector<std::pair<double, float>> storedResultsOfPatient(const QSqlDatabase& db, const QString& name,
-                                                             const QString& surname, const QString& folder)
+EarlierResults storedResultsOfPatient(DopplerDatabase& db, const QString& name,
+                                      const QString& surname, const QString& folder)
 {
-    std::vector<std::pair<double, float>> points;
-    QSqlQuery query(db);
+    EarlierResults results;
+    QSqlQuery query(db.database());
     query.prepare(QStringLiteral(
         "SELECT s.date, s.expected_date_of_delivery, r.resistance_index FROM result AS r "
         "JOIN session AS s ON r.session_id = s.id JOIN patient AS p ON s.patient_id = p.id "
@@ -19,17 +18,18 @@ std::vector<std::pair<double, float>> storedResultsOfPatient(const QSqlDatabase&
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":surname"), surname);
     query.bindValue(QStringLiteral(":folder"), folder);
-    if (!query.exec()) {
-        qDebug() << "Error: Query execution failed -" << query.lastError().text();
-        return points;
+    if (!db.execRead(query)) {
+        results.readError = db.lastReadError();
+        return results;
     }
     const QSqlRecord record = query.record();
     const int dateColumn = record.indexOf(QStringLiteral("date"));
     const int eddColumn = record.indexOf(QStringLiteral("expected_date_of_delivery"));
     const int riColumn = record.indexOf(QStringLiteral("resistance_index"));
     while (query.next()) {
-        const double ga = gestationalAge(query.value(dateColumn).toDate(), query.value(eddColumn).toDate());
-        points.emplace_back(ga, query.value(riColumn).toFloat());
+        const double ga = gestationalAge(query.value(dateColumn).toDate(),
+                                         query.value(eddColumn).toDate());
+        results.points.emplace_back(ga, query.value(riColumn).toFloat());
     }
-    return points;
+    return results;
 }

@@ -1,13 +1,21 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 #include <utility>
 #include <vector>
 
-/// (gestational age in weeks.days, RI) of every stored result of the patient with exactly this
-/// name, surname and folder, newest session first; empty when the query fails (logged).
-/// Reads the database library's connection; GUI thread.
-std::vector<std::pair<double, float>> storedResultsOfPatient(const QSqlDatabase& db, const QString& name,
-                                                             const QString& surname, const QString& folder);
+class DopplerDatabase;
+
+/// The earlier results of a patient, or why they could not be read.
+struct EarlierResults {
+    /// (gestational age in weeks.days, RI), newest session first.
+    std::vector<std::pair<double, float>> points;
+    /// Why the read failed ("database is locked"); empty when it ran, with or without results.
+    QString readError;
+};
+
+/// Every stored result of the patient with exactly this name, surname and folder, read
+/// through the database library. GUI thread.
+EarlierResults storedResultsOfPatient(DopplerDatabase& db, const QString& name,
+                                      const QString& surname, const QString& folder);

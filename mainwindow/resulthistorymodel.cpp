@@ -1,10 +1,6 @@
 #include "mainwindow/resulthistorymodel.h"
 
-#include "database/dopplerdatabase.h"
-
 #include <QCoreApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <array>
 
@@ -18,7 +14,7 @@ const char* const kHistoryQuery =
 } // namespace
 
 ResultHistoryModel::ResultHistoryModel(DopplerDatabase* database)
-    : database(database)
+    : ReadQueryModel(database)
 {
 }
 
@@ -26,15 +22,8 @@ ResultHistoryModel::~ResultHistoryModel() = default;
 
 bool ResultHistoryModel::refresh()
 {
-    QSqlQuery query(database->database());
-    if (!query.exec(QString::fromLatin1(kHistoryQuery))) {
-        clear();
-        setLastError(query.lastError());
+    if (!load(QString::fromLatin1(kHistoryQuery)))
         return false;
-    }
-    setQuery(query);
-    while (canFetchMore())
-        fetchMore();
     static const std::array<const char*, 9> headers = {
         QT_TRANSLATE_NOOP("ResultHistoryModel", "Patient ID"),
         QT_TRANSLATE_NOOP("ResultHistoryModel", "Session ID"),

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QSqlQueryModel>
-#include <QString>
-
-class DopplerDatabase;
+#include "database/readquerymodel.h"
 
 /// Every stored result with its patient and session, as the result history lists it. Columns:
 /// patient id, session id, result id, name, surname, "yyyy-MM-dd HH:mm:ss", file name, folder,
 /// RI. All rows are loaded at once. GUI thread only.
-class ResultHistoryModel : public QSqlQueryModel
+class ResultHistoryModel : public ReadQueryModel
 {
 public:
     enum Column {
@@ -28,9 +25,6 @@ public:
     ~ResultHistoryModel() override;
 
     /// Runs the history query again; false when it failed: the model is then empty and
-    /// lastError() says why.
+    /// readError() says why.
     bool refresh();
-
-private:
-    DopplerDatabase* database;
 };

@@ -179,20 +179,25 @@ void MainWindow::showResult(MeasurementResult result)
     ui->lblSdValue->setText(texts.sd);
     ui->lblFhrValue->setText(texts.hr);
     ui->lblPsvValue->setText(texts.riz);
-    for (const auto& [historyGa, historyRi] : previousResultsOfPatient(patient.name, patient.surname, patient.folder))
-        addNomogramPoint(historyGa, historyRi, true);
+    showEarlierResults();
     addNomogramPoint(float(ga), result.ri, false);
     wavePlot->requestReplot();
     pointsPlot->requestReplot();
 }
 
-std::vector<std::pair<float, float>> MainWindow::previousResultsOfPatient(const QString& name, const QString& surname,
-                                                                          const QString& folder)
+void MainWindow::showEarlierResults()
 {
-    std::vector<std::pair<float, float>> points;
-    for (const auto& [ga, ri] : storedResultsOfPatient(database.database(), name, surname, folder))
-        points.emplace_back(float(ga), ri);
-    return points;
+    const EarlierResults earlier = storedResultsOfPatient(database, patient.name, patient.surname, patient.folder);
+    earlierResultsError = earlier.readError;
+    if (!earlierResultsError.isEmpty()) {
+        prompter->warning(this, tr("Database Read Failure"),
+                          tr("Could not read the patient's earlier results from the database; the nomogram "
+                             "shows only this result:\n")
+                              + earlierResultsError);
+        return;
+    }
+    for (const auto& [ga, ri] : earlier.points)
+        addNomogramPoint(float(ga), ri, true);
 }
 
 void MainWindow::addNomogramPoint(float gaWeeksDays, float ri, bool history)
@@ -221,6 +226,7 @@ void MainWindow::resetResultsPanel()
     ui->lblWarnInfo->hide();
     riskScoreNomogram->clearMarkers();
     largeNomogram->clearMarkers();
+    earlierResultsError.clear();
     if (manager->isSwapped())
         on_btnSwapChannels_clicked();
     manager->setAutoSwap(true);

@@ -334,6 +334,9 @@ void MainWindow::printReport()
         showMaximized();
         delay(1.5f);
     }
+    // The report's nomogram is read again where the earlier results were refused when shown.
+    if (!earlierResultsError.isEmpty())
+        showEarlierResults();
     const ReportPictures pictures = reportPictures(pointsPlot, largeNomogram);
     ReportContents contents;
     contents.patient = patient;

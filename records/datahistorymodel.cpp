@@ -1,10 +1,6 @@
 #include "records/datahistorymodel.h"
 
-#include "database/dopplerdatabase.h"
 #include "records/registercolumns.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -26,7 +22,7 @@ const char kSessionsWithoutResultQuery[] =
 } // namespace
 
 DataHistoryModel::DataHistoryModel(DopplerDatabase* db)
-    : db(db)
+    : ReadQueryModel(db)
 {
 }
 
@@ -34,29 +30,23 @@ DataHistoryModel::~DataHistoryModel() = default;
 
 bool DataHistoryModel::refreshResults()
 {
-    return load(QString::fromLatin1(kResultsQuery));
+    return loadRegisterRows(QString::fromLatin1(kResultsQuery));
 }
 
 bool DataHistoryModel::refreshSessionsWithoutResult()
 {
-    return load(QString::fromLatin1(kSessionsWithoutResultQuery));
+    return loadRegisterRows(QString::fromLatin1(kSessionsWithoutResultQuery));
 }
 
-bool DataHistoryModel::load(const QString& sql)
+bool DataHistoryModel::loadRegisterRows(const QString& sql)
 {
-    if (!db) {
-        clear();
-        return true;
-    }
-    QSqlQuery query(sql, db->database());
-    setQuery(query);
-    while (canFetchMore())
-        fetchMore();
+    if (!load(sql))
+        return false;
     for (const RegisterColumn& column : kRegisterColumns) {
         if (column.sourceColumn >= 0 && column.sourceColumn < columnCount())
             setHeaderData(column.sourceColumn, Qt::Horizontal, column.title, Qt::EditRole);
     }
     if (columnCount() > 9)
         setHeaderData(9, Qt::Horizontal, QStringLiteral("Previous Exam"), Qt::EditRole);
-    return !lastError().isValid();
+    return true;
 }

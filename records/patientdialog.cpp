@@ -179,7 +179,7 @@ void PatientDialog::refreshPatientListView()
         tr("Could not read the stored patients from the database, so the list is empty "
            "although patients may be stored. Close this window and open it again before "
            "adding a patient as new.\n")
-            + DopplerDatabase::errorText(patientModel->lastError()));
+            + patientModel->readError());
 }
 
 void PatientDialog::reportReadFailure(const QString& what, const QString& error)

@@ -6,7 +6,7 @@
 #include <QSqlError>
 
 PatientListModel::PatientListModel(DopplerDatabase* db)
-    : db(db)
+    : ReadQueryModel(db)
 {
 }
 
@@ -14,11 +14,9 @@ PatientListModel::~PatientListModel() = default;
 
 bool PatientListModel::refresh()
 {
-    setQuery(QStringLiteral("SELECT p.id, p.name, p.surname, p.folder, p.idnumber, p.hprn "
-                            "FROM patient AS p ORDER BY p.name DESC"),
-             db->database());
-    while (canFetchMore())
-        fetchMore();
+    if (!load(QStringLiteral("SELECT p.id, p.name, p.surname, p.folder, p.idnumber, p.hprn "
+                             "FROM patient AS p ORDER BY p.name DESC")))
+        return false;
 
     const char* const titles[] = {
         QT_TRANSLATE_NOOP("PatientListModel", "Patient ID"),
@@ -31,5 +29,5 @@ bool PatientListModel::refresh()
     for (int column = 0; column < 6; ++column)
         setHeaderData(column, Qt::Horizontal,
                       QCoreApplication::translate("PatientListModel", titles[column]));
-    return !lastError().isValid();
+    return true;
 }

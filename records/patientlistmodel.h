@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QSqlQueryModel>
-
-class DopplerDatabase;
+#include "database/readquerymodel.h"
 
 /// Every stored patient, for the patient dialog's searchable list. Columns: 0 id, 1 name,
 /// 2 surname, 3 folder, 4 ID/passport number, 5 HPRN number. GUI thread only.
-class PatientListModel : public QSqlQueryModel
+class PatientListModel : public ReadQueryModel
 {
 public:
     explicit PatientListModel(DopplerDatabase* db);
@@ -14,9 +12,6 @@ public:
 
     /// Re-reads the whole table; all rows are fetched so that sorting and filtering in a
     /// proxy cover every patient. False when the read failed: the list is then empty and
-    /// lastError() says why.
+    /// readError() says why.
     bool refresh();
-
-private:
-    DopplerDatabase* db; // not owned
 };

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QSortFilterProxyModel>
-#include <QSqlError>
 
 #include <cmath>
 
@@ -153,7 +152,7 @@ bool RegisterWriter::readFailed() const
 bool RegisterWriter::failRead()
 {
     error = QStringLiteral("Cannot read the examinations from the database: ")
-        + DopplerDatabase::errorText(historyModel->lastError());
+        + historyModel->readError();
     unread = true;
     return false;
 }

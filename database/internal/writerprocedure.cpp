@@ -6,12 +6,13 @@
 
 namespace writer {
 
-StatementOutcome run(const QSqlDatabase& db, const char* sql, const QVector<Binding>& bindings,
+StatementOutcome run(DopplerDatabase& database, const char* sql, const QVector<Binding>& bindings,
                      const QVector<ErrorText>& errorTexts)
 {
     StatementOutcome outcome;
+    const QSqlDatabase db = database.database();
     if (!db.isOpen()) {
-        outcome.message = QStringLiteral("database not open");
+        outcome.message = database.openError();
         return outcome;
     }
     QSqlQuery query(db);

@@ -2,7 +2,6 @@
 
 #include "database/dopplerdatabase.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -30,9 +29,11 @@ struct StatementOutcome
     QString message;
 };
 
-/// Runs `sql` with the bindings. On failure the message is the first table entry whose
-/// substring occurs in the full error text (case-sensitive), else that text itself.
-StatementOutcome run(const QSqlDatabase& db, const char* sql, const QVector<Binding>& bindings,
+/// Runs `sql` with the bindings on the database's connection (opened again first when its last
+/// open failed; otherwise the message is why it is not open). On failure the message is the first
+/// table entry whose substring occurs in the full error text (case-sensitive), else that text
+/// itself.
+StatementOutcome run(DopplerDatabase& database, const char* sql, const QVector<Binding>& bindings,
                      const QVector<ErrorText>& errorTexts);
 
 /// The result of an add: the inserted row's id, found again by `reread` only when the

@@ -53,6 +53,7 @@ private slots:
     void failedReadIsToldFromNoRow_data();
     void failedReadIsToldFromNoRow();
     void unreadVersionIsNoUpgrade();
+    void heldFileIsOpenedAgainAtTheNextUse();
     void deleteResult();
     void dateTexts_data();
     void dateTexts();
@@ -449,6 +450,57 @@ void tst_DopplerDatabase::unreadVersionIsNoUpgrade()
              QStringList());
     QVERIFY(db.upgrade());
     QCOMPARE(db.version().minor, 7);
+}
+
+void tst_DopplerDatabase::heldFileIsOpenedAgainAtTheNextUse()
+{
+    const QString file = path(QStringLiteral("held.sqlite3"));
+    {
+        PelorianDatabase first(file);
+        first.setVerbosity(0);
+        makeFixture(first);
+        QVERIFY(execAll({QStringLiteral("UPDATE version SET minor_version = 5")}));
+    }
+    // Another program holds the file from before the start until after it.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("holder"));
+    holder.setDatabaseName(file);
+    holder.setPassword(QString::fromLatin1(testKey()));
+    holder.setConnectOptions(
+        QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; SQLCIPHER_LEGACY=1; SQLCIPHER_LEGACY_PAGE_SIZE=4096"));
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    {
+        MessageCapture capture;
+        QElapsedTimer clock;
+        clock.start();
+        PelorianDatabase db(file);
+        db.setVerbosity(0);
+        // One busy wait, not one per open attempt.
+        QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!db.upgrade());
+        QCOMPARE(db.lastReadError(), QStringLiteral("database is locked"));
+        QVERIFY(db.getPatient(1).isEmpty());
+        QCOMPARE(db.lastReadError(), QStringLiteral("database is locked"));
+        QCOMPARE(db.openError(), QStringLiteral("database is locked"));
+        QSqlQuery own(db.database());
+        QVERIFY(!db.execRead(own, QStringLiteral("SELECT count(*) FROM patient")));
+        QCOMPARE(db.lastReadError(), QStringLiteral("database is locked"));
+
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        QTest::qWait(DopplerDatabase::kReopenPauseMs + 200);
+        // Read as it is stored, and given the schema steps asked for while it was held.
+        QCOMPARE(db.getPatient(1).value(QStringLiteral("folder")).toString(), QStringLiteral("F001"));
+        QCOMPARE(db.lastReadError(), QString());
+        QCOMPARE(db.openError(), QString());
+        QCOMPARE(db.version().minor, 7);
+        QSqlQuery again(db.database());
+        QVERIFY(db.execRead(again, QStringLiteral("SELECT count(*) FROM patient")));
+        QVERIFY(again.next());
+        QCOMPARE(again.value(0).toInt(), 1);
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void tst_DopplerDatabase::deleteResult()

@@ -24,6 +24,7 @@ private slots:
     void busyDatabaseFailsOnceBeforeAnythingIsWritten();
     void failedCommitKeepsTheLockUntilRolledBack();
     void closedConnection();
+    void commitThatSucceedsAfterARefusedOneIsASuccess();
 
 private:
     // The patients as another connection reads them: only what was committed.
@@ -148,8 +149,26 @@ void tst_WriteTransaction::closedConnection()
     QVERIFY(!m_db->changeDatabase(m_dir->filePath(QStringLiteral("nofolder/x.sqlite3"))));
     WriteTransaction transaction(*m_db);
     QVERIFY(!transaction.isHeld());
-    QCOMPARE(transaction.error(), QStringLiteral("database not open"));
+    // The reason the file could not be opened, not a bare "not open".
+    QCOMPARE(transaction.error(), QStringLiteral("unable to open database file"));
     QVERIFY(!transaction.commit());
+}
+
+void tst_WriteTransaction::commitThatSucceedsAfterARefusedOneIsASuccess()
+{
+    OtherConnection other;
+    WriteTransaction transaction(*m_db);
+    QVERIFY(m_db->addPatient(QStringLiteral("F4"), QStringLiteral("A"), QStringLiteral("B"),
+                             QDate(1990, 1, 1), QString(), QString(), 0)
+                .success);
+    QVERIFY(other.exec(QStringLiteral("BEGIN")));
+    QVERIFY(other.exec(QStringLiteral("SELECT count(*) FROM patient")));
+    QVERIFY(!transaction.commit());
+    other.release();
+    QVERIFY(transaction.commit());
+    QCOMPARE(transaction.error(), QString());
+    QVERIFY(!transaction.isHeld());
+    QCOMPARE(committedFolders(), QStringList{QStringLiteral("F4")});
 }
 
 QTEST_GUILESS_MAIN(tst_WriteTransaction)

@@ -2,6 +2,7 @@
 
 #include "database/peloriandatabase.h"
 #include "signal/clock.h"
+#include "tests/support/databasetestsupport.h"
 
 #include <QtTest>
 
@@ -37,7 +38,11 @@ class TestPatientHistory : public QObject
     }
 
 private slots:
-    void initTestCase() { setCurrentDateForTesting(kToday); }
+    void initTestCase()
+    {
+        dbtest::useTestKey();
+        setCurrentDateForTesting(kToday);
+    }
     void cleanupTestCase() { setCurrentDateForTesting(QDate()); }
 
     void init()
@@ -65,7 +70,7 @@ private slots:
         addResult(addPatient("AB 13", "ANNA", "BELL"), kToday, 60, 0.9, "other.wav");
         addResult(addPatient("CD 1", "CARLA", "DIAS"), kToday, 60, 0.8, "carla.wav");
 
-        const auto points = storedResultsOfPatient(db->database(), "ANNA", "BELL", "AB 12");
+        const auto points = storedResultsOfPatient(*db, "ANNA", "BELL", "AB 12").points;
         QCOMPARE(points.size(), std::size_t(3));
         const double ga[] = {32.4, 30.0, 28.0};
         const float ri[] = {0.62f, 0.58f, 0.55f};
@@ -91,15 +96,26 @@ private slots:
         QFETCH(QString, surname);
         QFETCH(QString, folder);
         addResult(addPatient("AB 12", "ANNA", "BELL"), kToday, 52, 0.62, "a.wav");
-        QVERIFY(storedResultsOfPatient(db->database(), name, surname, folder).empty());
+        const EarlierResults earlier = storedResultsOfPatient(*db, name, surname, folder);
+        QVERIFY(earlier.points.empty());
+        QVERIFY(earlier.readError.isEmpty());
     }
 
-    void closedConnectionGivesNothing()
+    // A refused read is not "no earlier results"; once the other program lets go they are read.
+    void refusedReadIsToldFromNoResults()
     {
         addResult(addPatient("AB 12", "ANNA", "BELL"), kToday, 52, 0.62, "a.wav");
-        QSqlDatabase connection = db->database();
-        connection.close();
-        QVERIFY(storedResultsOfPatient(connection, "ANNA", "BELL", "AB 12").empty());
+        dbtest::OtherConnection other;
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        const EarlierResults refused = storedResultsOfPatient(*db, "ANNA", "BELL", "AB 12");
+        QVERIFY(refused.points.empty());
+        QCOMPARE(refused.readError, QString("database is locked"));
+
+        other.release();
+        const EarlierResults read = storedResultsOfPatient(*db, "ANNA", "BELL", "AB 12");
+        QCOMPARE(read.readError, QString());
+        QCOMPARE(read.points.size(), std::size_t(1));
+        QCOMPARE(read.points.front().second, 0.62f);
     }
 };
 
