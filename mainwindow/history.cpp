@@ -48,6 +48,7 @@ void MainWindow::hideHistoryColumns()
 void MainWindow::refreshTableView()
 {
     const bool read = historyModel->refresh();
+    historyUnread = !read;
     // The view forgets hidden columns when a failed read left the model without any.
     hideHistoryColumns();
     if (read)

@@ -258,6 +258,8 @@ private:
     /// Hides the ids, file name, folder and RI: the list shows name, surname and date-time.
     void hideHistoryColumns();
 
+    /// The last reload of the history failed: it is read again when the panel is shown.
+    bool historyUnread = false;
     /// The result id of the row last right-clicked; -1 after a deletion.
     int rememberedResultId = -1;
 

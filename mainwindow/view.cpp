@@ -183,6 +183,9 @@ void MainWindow::on_actionResultHistory_toggled(bool show)
 {
     settings.resultHistoryVisible = show;
     ui->widget_db->setVisible(show);
+    // A list the database refused is read again when the examiner looks at it.
+    if (show && historyUnread)
+        refreshTableView();
     ui->btnShowHideResultHistory->setIcon(
         colorizeIcon(show ? QStringLiteral(":/images/uparrow.png") : QStringLiteral(":/images/downarrow.png"),
                      appStyle.icon));
