@@ -135,9 +135,18 @@ private slots:
     int scrollToNewest(unsigned batches);
 
 private:
+    /// The chosen file becomes the current one; false when cancelled or missing, and when it
+    /// cannot be read, which is said and leaves nothing on show (closeRecordingOnShow).
     bool openAudioFile();
     void setCurrentFile(const QString& path);
     void closeFile();
+    /// The file opens as a two-channel recording at a rate the analysis takes.
+    static bool isReadableRecording(const QString& path);
+    /// "could not be read", naming the file.
+    void reportUnreadableRecording(const QString& path);
+    /// Stops recording and playback and closes the file, also for a later reload, with its
+    /// plots and quality: nothing of a recording stays on show. The state becomes Startup.
+    void closeRecordingOnShow();
     void stopAndReprocess(bool askForFile);
     /// The "Recording Error" box with its three choices after a failed start.
     void showRecordingError();
@@ -255,6 +264,8 @@ private slots:
 
 private:
     void setupResultHistory();
+    /// The stored result in the Results state without a recording: its indices, no trace.
+    void showStoredResultAlone();
 
     /// The result id of the row last right-clicked; -1 after a deletion.
     int rememberedResultId = -1;

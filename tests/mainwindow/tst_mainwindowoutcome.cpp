@@ -7,6 +7,7 @@
 #include "probe/probecomms.h"
 #include "records/outcomedialog.h"
 #include "records/patientdialog.h"
+#include "tests/mainwindow/printedreport.h"
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/recordingwindow.h"
 
@@ -14,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -44,25 +44,9 @@ bool exec(const QString& sql)
     return query.exec(sql);
 }
 
-// The report's text, laid out as on the page.
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start("pdftotext", {"-layout", path, "-"});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The part of the page's line from `label` on: the patient table stands left of the results.
-QString lineWith(const QString& text, const QString& label)
-{
-    for (const QString& line : text.split('\n'))
-        if (line.contains(label))
-            return line.mid(line.indexOf(label));
-    return {};
-}
-
 } // namespace
+
+using namespace printedreport;
 
 class TestMainWindowOutcome : public QObject
 {
