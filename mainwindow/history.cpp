@@ -95,6 +95,13 @@ void MainWindow::on_tableView_activated(QModelIndex index)
         return;
     }
     resetResultsPanel();
+    // Only a plain name is opened, and only directly in the recordings folder.
+    const QString path = fileInFolder(audioFilesDir.absolutePath(), fileName);
+    const bool present = !path.isEmpty() && QFileInfo(path).isFile();
+    const bool readable = present && isReadableRecording(path);
+    // Closed before the row loads: closing forgets the row on show.
+    if (!readable)
+        closeRecordingOnShow();
 
     PatientDetails details;
     details.id = p.value(QStringLiteral("id")).toInt();
@@ -116,10 +123,12 @@ void MainWindow::on_tableView_activated(QModelIndex index)
     const QVariantMap r = loadStoredResult(resultId);
     ui->note_edit->setText(r.value(QStringLiteral("note")).toString());
 
-    // Only a plain name is opened, and only directly in the recordings folder.
-    const QString path = fileInFolder(audioFilesDir.absolutePath(), fileName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!readable) {
+        if (present)
+            reportUnreadableRecording(path);
+        showStoredResultAlone();
         return;
+    }
     setCurrentFile(path);
     {
         const QSignalBlocker blocker(ui->tabWidgetResultType);
@@ -147,6 +156,17 @@ QVariantMap MainWindow::loadStoredResult(int resultId)
     storedResult.power = r.value(QStringLiteral("power")).toDouble();
     additionalInfo = additionalInfoText(storedResult);
     return r;
+}
+
+void MainWindow::showStoredResultAlone()
+{
+    showResult(storedResult);
+    // Startup gives way to Results: the stored result can be printed and given its outcome.
+    emit fileProcessed();
+    // Without a recording PLAY would ask for any file and a placed marker would measure none:
+    // either would show under this row what does not belong to it.
+    ui->btnPlay->setEnabled(false);
+    ui->tabWidgetResultType->setEnabled(false);
 }
 
 void MainWindow::on_tableView_customContextMenuRequested(QPoint pos)

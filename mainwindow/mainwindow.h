@@ -135,9 +135,18 @@ private slots:
     int scrollToNewest(unsigned batches);
 
 private:
+    /// The chosen file becomes the current one; false when cancelled or missing, and when it
+    /// cannot be read, which is said and leaves nothing on show (closeRecordingOnShow).
     bool openAudioFile();
     void setCurrentFile(const QString& path);
     void closeFile();
+    /// The file opens as a two-channel recording at a rate the analysis takes.
+    static bool isReadableRecording(const QString& path);
+    /// "could not be read", naming the file.
+    void reportUnreadableRecording(const QString& path);
+    /// Stops recording and playback and closes the file, also for a later reload, with its
+    /// plots and quality: nothing of a recording stays on show. The state becomes Startup.
+    void closeRecordingOnShow();
     void stopAndReprocess(bool askForFile);
     /// The "Recording Error" box with its three choices after a failed start.
     void showRecordingError();
@@ -257,6 +266,8 @@ private:
     void setupResultHistory();
     /// Hides the ids, file name, folder and RI: the list shows name, surname and date-time.
     void hideHistoryColumns();
+    /// The stored result in the Results state without a recording: its indices, no trace.
+    void showStoredResultAlone();
 
     /// The last reload of the history failed: it is read again when the panel is shown.
     bool historyUnread = false;

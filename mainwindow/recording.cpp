@@ -6,11 +6,13 @@
 #include "mainwindow/resultlabels.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
+#include "probe/audiofile.h"
 #include "probe/pelorianmanager.h"
 #include "signal/gestationalage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -125,8 +127,39 @@ bool MainWindow::openAudioFile()
     settings.openDirectory = info.absolutePath();
     if (!info.exists())
         return false;
+    if (!isReadableRecording(path)) {
+        reportUnreadableRecording(path);
+        closeRecordingOnShow();
+        return false;
+    }
     setCurrentFile(path);
     return true;
+}
+
+bool MainWindow::isReadableRecording(const QString& path)
+{
+    AudioFile file(path.toStdString());
+    return file.open() && PelorianManager::isSupportedFileRate(file.getSampleRate());
+}
+
+void MainWindow::reportUnreadableRecording(const QString& path)
+{
+    prompter->warning(this, QStringLiteral("Recording Not Read"),
+                      QStringLiteral("The recording could not be read:\n")
+                          + QDir::toNativeSeparators(path));
+}
+
+void MainWindow::closeRecordingOnShow()
+{
+    // Stopping first: PostRecording and Playing give way to Results, which closing leaves.
+    if (manager->isRecording())
+        manager->stop();
+    manager->stop();
+    // Nor may a change of batch size or tuning bring the file back, or its quality stay shown.
+    lastFile.clear();
+    ui->progressBar_QI->reset();
+    ui->radio_status->hide();
+    closeFile();
 }
 
 void MainWindow::setCurrentFile(const QString& path)
@@ -142,6 +175,7 @@ void MainWindow::closeFile()
     // longer address it.
     storedResultId = 0;
     currentFile.clear();
+    ui->lblFileName->clear();
     customMarkers.clear();
     wavePlot->clear();
     pointsPlot->clear();

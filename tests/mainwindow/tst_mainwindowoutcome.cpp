@@ -3,10 +3,12 @@
 // examiner and probe serial stored with a saved result, and those of now for one without a row.
 #include "mainwindow/mainwindow.h"
 
+#include "plots/waveplot.h"
 #include "probe/pelorianmanager.h"
 #include "probe/probecomms.h"
 #include "records/outcomedialog.h"
 #include "records/patientdialog.h"
+#include "tests/mainwindow/printedreport.h"
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/recordingwindow.h"
 
@@ -14,7 +16,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -44,25 +46,9 @@ bool exec(const QString& sql)
     return query.exec(sql);
 }
 
-// The report's text, laid out as on the page.
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start("pdftotext", {"-layout", path, "-"});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The part of the page's line from `label` on: the patient table stands left of the results.
-QString lineWith(const QString& text, const QString& label)
-{
-    for (const QString& line : text.split('\n'))
-        if (line.contains(label))
-            return line.mid(line.indexOf(label));
-    return {};
-}
-
 } // namespace
+
+using namespace printedreport;
 
 class TestMainWindowOutcome : public QObject
 {
@@ -238,6 +224,75 @@ private slots:
         QVERIFY2(text.contains("typed after the save"), qPrintable(text));
         QVERIFY2(!text.contains("stored with the result"), qPrintable(text));
         QCOMPARE(resultRow().value("note").toString(), QString("stored with the result"));
+    }
+
+    // A stored result whose recording is gone or cannot be read, opened over a fresh
+    // recording: only the row's own values are shown and printed, nothing of the recording.
+    void rowWithoutItsRecordingOverAFreshRecording_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("truncated"); // the row's file cut to 20 bytes, else missing
+        QTest::newRow("unsaved_recording_then_missing") << false << false;
+        QTest::newRow("saved_recording_then_truncated") << true << true;
+    }
+
+    void rowWithoutItsRecordingOverAFreshRecording()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, truncated);
+        if (saved) {
+            QVERIFY(recordAndSave("RW 1", QString()));
+        } else {
+            QVERIFY(fixture->choosePatient("RW 1") && fixture->record(4.5));
+            fixture->press("btnGotoBest");
+            QCOMPARE(fixture->state(), QString("PostRecording"));
+        }
+        const auto* wave = fixture->window->findChild<WavePlot*>();
+        const auto silent = [wave](WavePlotChannel channel) {
+            return std::all_of(wave->buffer(channel).begin(), wave->buffer(channel).end(),
+                               [](double value) { return value == 0.0; });
+        };
+        QVERIFY(!silent(ChannelI) && !wave->markers().isEmpty());
+        const QString name = "RW_1_gone.wav";
+        const QString path = WindowFixture::audioFilesDir() + "/" + name;
+        QVERIFY(QDir().mkpath(WindowFixture::audioFilesDir()));
+        if (truncated)
+            QVERIFY(recordingfixture::writeFile(path, recordingfixture::dopplerWav().left(20)));
+        QVERIFY(
+            exec(QString("INSERT INTO result (session_id, filename, time, resistance_index, "
+                         "pulsatility_index, sd_ratio, heart_rate, outcome, examiner, probe_sn) "
+                         "VALUES ((SELECT MAX(id) FROM session), '%1', '07:00:00', 0.66, 1.2, "
+                         "2.9, 133, 1, 'Dr Earlier', 'PLR-000999')")
+                     .arg(name)));
+        QVERIFY(fixture->call("refreshTableView"));
+        auto* table = fixture->widget<QTableView>("tableView");
+        int row = 0;
+        while (row < table->model()->rowCount() && table->model()->index(row, 6).data() != name)
+            ++row;
+        const QString id = table->model()->index(row, 2).data().toString();
+        fixture->prompter.calls.clear();
+        fixture->prompter.answers = {true}; // discards an unsaved recording
+        QVERIFY(fixture->call("on_tableView_activated",
+                              Q_ARG(QModelIndex, table->model()->index(row, 3))));
+        QTRY_COMPARE(fixture->state(), QString("Results"));
+        QCOMPARE(fixture->prompter.kinds().count(ScriptedPrompter::Kind::Warning),
+                 truncated ? 1 : 0);
+        QCOMPARE(fixture->widget<QLabel>("lblFileName")->text(), QString());
+        QVERIFY(silent(ChannelI) && silent(ChannelQ) && wave->markers().isEmpty());
+        QCOMPARE(fixture->widget<QLabel>("lblRiValue")->text(), QString("<b>RI</b> = 0.66"));
+
+        const QString text = printed();
+        QCOMPARE(lineWith(text, "Resistance Index:").simplified(),
+                 QString("Resistance Index: 0.66"));
+        QCOMPARE(lineWith(text, "Foetal Heart Rate:").simplified(),
+                 QString("Foetal Heart Rate: 133"));
+        QCOMPARE(lineWith(text, "Operator:").simplified(), QString("Operator: Dr Earlier"));
+        // The row keeps what it stores.
+        QSqlQuery stored(QSqlDatabase::database());
+        QVERIFY(stored.exec("SELECT resistance_index, outcome FROM result WHERE id = " + id)
+                && stored.next());
+        QCOMPARE(stored.value(0).toDouble(), 0.66);
+        QCOMPARE(stored.value(1).toInt(), 1);
     }
 
     void reportOfAResultWithoutRowShowsWhatIsTypedAndConnected()
