@@ -134,6 +134,10 @@ void MainWindow::on_actionAddToDatabase_triggered()
     progress.setValue(files.size());
     progress.setLabelText(progress.labelText() + QStringLiteral("\n\n Import completed."));
     progress.setCancelButtonText(tr("OK"));
+    // A dialog not yet on screen would come up by its own timer once the final box runs the
+    // event loop, over that box and blocking it; reset stops that timer.
+    if (!progress.isVisible())
+        progress.reset();
     prompter->information(this, title,
                           QStringLiteral("Successfully processed %1 files.\nImport complete.").arg(imported));
     closeFile();
@@ -153,22 +157,35 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
         return QStringLiteral("Could not parse file: ") + path;
     if (!imported.sessionDate.isValid())
         return QStringLiteral("Invalid session date: ") + path;
+    const QString name = recordingFileName(imported, imported.sessionDate,
+                                           firstVersionTimeText(file.fileName()),
+                                           QStringLiteral("wav"));
+    const QString target = fileInFolder(audioFilesDir.absolutePath(), name);
+    // A read the database refused tells nothing of what is stored: the file waits for a
+    // later import rather than being taken as new.
+    const auto readFailure = [&] {
+        return QStringLiteral("Database Read Failure: ") + database.lastReadError()
+            + QLatin1Char(' ') + path;
+    };
+    const bool rowed = !database.getResult(name).isEmpty();
+    if (!database.lastReadError().isEmpty())
+        return readFailure();
+    if (rowed)
+        return QStringLiteral("Already imported: ") + path;
+    // A recording without a row is one all the same (deleting a result keeps its file): the
+    // import never writes over it.
+    if (QFileInfo::exists(target))
+        return QStringLiteral("Recording already stored: ") + path;
     // The stored row of the same folder keeps its ID number, HPRN number and flag.
     const QVariantMap stored = database.getPatient(imported.folder);
+    if (!database.lastReadError().isEmpty())
+        return readFailure();
     if (!stored.isEmpty()) {
         imported.id = stored.value(QStringLiteral("id")).toInt();
         imported.idNumber = stored.value(QStringLiteral("idnumber")).toString();
         imported.hprn = stored.value(QStringLiteral("hprn")).toString();
         imported.prevExam = stored.value(QStringLiteral("prevexam")).toBool();
     }
-    const QString name = recordingFileName(imported, imported.sessionDate,
-                                           firstVersionTimeText(file.fileName()),
-                                           QStringLiteral("wav"));
-    const QString target = fileInFolder(audioFilesDir.absolutePath(), name);
-    // Imported means a row holds the recording. A stored recording is never replaced; a WAV
-    // without a row is what a failed import left, and this import takes it over.
-    if (!database.getResult(name).isEmpty())
-        return QStringLiteral("Already imported: ") + path;
 
     // Each file is measured on its own: a failure leaves nothing of it, and nothing of the
     // previous file is stored under its name.
@@ -205,9 +222,8 @@ QString MainWindow::importFirstVersionFile(const QFileInfo& file, PatientDetails
             + path;
     if (!failure.isEmpty()) {
         transaction.rollback();
-        // A leftover without a row that this import took over goes as well.
+        // Only the file this import wrote goes; the name's own file was never touched.
         QFile::remove(pending);
-        QFile::remove(target);
         // The history may have reloaded inside the transaction.
         refreshTableView();
         return failure;

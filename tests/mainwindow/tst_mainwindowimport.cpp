@@ -4,12 +4,17 @@
 #include "tests/mainwindow/firstversionfile.h"
 #include "tests/mainwindow/recordingfixture.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/databasetestsupport.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -124,6 +129,18 @@ int rowCount(const QString& table)
     return column(table, QStringLiteral("id")).size();
 }
 
+// Chosen folders from the script, and every information box also shown for real, as the
+// examiner meets it.
+class RealInformationBoxes : public ScriptedPrompter
+{
+public:
+    void information(QWidget* parent, const QString& title, const QString& text) override
+    {
+        ScriptedPrompter::information(parent, title, text);
+        Prompter::standard().information(parent, title, text);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Stretches)
@@ -153,6 +170,9 @@ private slots:
     void refusedFileLeavesTheCurrentPatient();
     void folderTextsStayInTheRecordingsFolder_data();
     void folderTextsStayInTheRecordingsFolder();
+    void storedRecordingsSurviveAnyAnswer_data();
+    void storedRecordingsSurviveAnyAnswer();
+    void finalBoxIsTheOnlyOneAndAnswers();
 
 private:
     // The patient panel as shown: "No Patient Details", or folder|name|session date.
@@ -168,6 +188,10 @@ private:
     // `patients`.
     void expectNothingStored(const QStringList& patients);
     static QStringList patientRows();
+    // The recordings folder holds `files` and nothing else (no pending file), the result rows
+    // name `rowed` of them, and the first one's bytes are still `firstBytes`.
+    static void expectRecordings(const QStringList& files, const QStringList& rowed,
+                                 const QByteArray& firstBytes);
 
     std::unique_ptr<WindowFixture> f;
     QTemporaryDir input;
@@ -176,6 +200,8 @@ private:
 
 void TestMainWindowImport::init()
 {
+    // Another connection may hold the database as another program would.
+    dbtest::useTestKey();
     f = std::make_unique<WindowFixture>();
     QVERIFY(input.isValid());
     f->open();
@@ -224,6 +250,17 @@ void TestMainWindowImport::expectNothingStored(const QStringList& patients)
     QCOMPARE(rowCount("result"), 0);
     QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden),
              QStringList());
+}
+
+void TestMainWindowImport::expectRecordings(const QStringList& files, const QStringList& rowed,
+                                            const QByteArray& firstBytes)
+{
+    QCOMPARE(QDir(WindowFixture::audioFilesDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             files);
+    QStringList rows = column("result", "filename");
+    rows.sort();
+    QCOMPARE(rows, rowed);
+    QCOMPARE(dbtest::fileBytes(WindowFixture::audioFilesDir() + "/" + files.first()), firstBytes);
 }
 
 QStringList TestMainWindowImport::patientRows()
@@ -429,25 +466,18 @@ void TestMainWindowImport::refusesFilesWithoutFolder()
 void TestMainWindowImport::failedResultCanBeImportedAgain_data()
 {
     QTest::addColumn<bool>("storedPatient");
-    QTest::addColumn<bool>("leftover"); // a WAV without a row, left by an earlier failed import
-    QTest::newRow("new_patient") << false << false;
-    QTest::newRow("stored_patient") << true << false;
-    QTest::newRow("recording_left_without_row") << false << true;
+    QTest::newRow("new_patient") << false;
+    QTest::newRow("stored_patient") << true;
 }
 
 void TestMainWindowImport::failedResultCanBeImportedAgain()
 {
     QFETCH(bool, storedPatient);
-    QFETCH(bool, leftover);
     QSqlQuery sql(QSqlDatabase::database());
     if (storedPatient)
         QVERIFY(sql.exec("INSERT INTO patient (folder, name, surname, idnumber, hprn, prevexam) "
                          "VALUES ('AB1234', 'Old', 'Name', '8001015009087', 'H1', 1)"));
     const QString name = QStringLiteral("AB1234_20190312_093015.wav");
-    if (leftover) {
-        QVERIFY(QDir().mkpath(WindowFixture::audioFilesDir()));
-        QVERIFY(writeFile(WindowFixture::audioFilesDir() + "/" + name, "half a recording"));
-    }
     const QStringList before = patientRows();
     const Channels source = joinedStretches({{6, 140, 480}});
     const QString file = input.path() + "/AB1234_093015.wav";
@@ -649,6 +679,158 @@ void TestMainWindowImport::folderTextsStayInTheRecordingsFolder()
     QTRY_COMPARE(f->state(), QStringLiteral("Results"));
     QCOMPARE(f->widget<QLabel>("lblFileName")->text(),
              QDir(WindowFixture::audioFilesDir()).absolutePath() + "/" + name);
+}
+
+void TestMainWindowImport::storedRecordingsSurviveAnyAnswer_data()
+{
+    QTest::addColumn<QString>("second"); // what the second import finds
+    QTest::addColumn<QString>("held");   // by another program while it runs
+    QTest::addColumn<QString>("line");   // of the second import; empty: imported
+    QTest::addColumn<QString>("retry");  // of the same import once the lock is gone
+    const QString readFailure = QStringLiteral("Database Read Failure: database is locked ");
+    const QString imported = QStringLiteral("Already imported: ");
+    const QString withoutRow = QStringLiteral("Recording already stored: ");
+    const struct {
+        const char* name;
+        QString held;
+    } locks[] = {{"free", QString()},
+                 {"write_locked", QStringLiteral("BEGIN IMMEDIATE")},
+                 {"held_exclusively", QStringLiteral("BEGIN EXCLUSIVE")}};
+    for (const auto& lock : locks) {
+        const bool reads = lock.held != QLatin1String("BEGIN EXCLUSIVE");
+        const auto row = [&](const char* second) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(second, lock.name)))
+                << QString(second) << lock.held;
+        };
+        row("same_file") << (reads ? imported : readFailure) << imported;
+        // Another recording whose name would be the stored one's.
+        row("other_recording_same_name") << (reads ? imported : readFailure) << imported;
+        // A result the examiner deleted: its recording stays, without a row.
+        row("recording_without_row") << (reads ? withoutRow : readFailure) << withoutRow;
+        row("new_file") << (reads ? (lock.held.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("Result Add Failed: database is locked "))
+                                  : readFailure)
+                        << (lock.held.isEmpty() ? imported : QString());
+    }
+}
+
+void TestMainWindowImport::storedRecordingsSurviveAnyAnswer()
+{
+    QFETCH(QString, second);
+    QFETCH(QString, held);
+    QFETCH(QString, line);
+    QFETCH(QString, retry);
+    QVERIFY(writeFile(input.path() + "/AB1234_093015.wav",
+                      firstVersionRecording(patientValues("AB1234", "Jane Doe"))));
+    runImport(input.path());
+    expectImported(1);
+    const QString storedName = QStringLiteral("AB1234_20190312_093015.wav");
+    const QString newName = QStringLiteral("CD5678_20190312_101500.wav");
+    const QByteArray stored = dbtest::fileBytes(WindowFixture::audioFilesDir() + "/" + storedName);
+    QVERIFY(!stored.isEmpty());
+    QStringList rowed{storedName};
+    if (second == "recording_without_row") {
+        QVERIFY(QSqlQuery(QSqlDatabase::database()).exec("DELETE FROM result"));
+        rowed.clear();
+    }
+
+    QTemporaryDir again;
+    QString file = again.path() + "/AB1234_093015.wav";
+    QByteArray bytes = firstVersionRecording(patientValues("AB1234", "Jane Doe"));
+    if (second == "other_recording_same_name") {
+        bytes = firstVersionRecording(patientValues("AB1234", "Jane Doe"), true, 8.0);
+    } else if (second == "new_file") {
+        file = again.path() + "/CD5678_101500.wav";
+        bytes = firstVersionRecording(patientValues("CD5678", "Mary Major"));
+    }
+    QVERIFY(writeFile(file, bytes));
+    const auto expectAnswer = [&](const QString& expected) {
+        if (expected.isEmpty())
+            rowed << newName;
+        QStringList files{storedName};
+        if (rowed.contains(newName))
+            files << newName;
+        expectRecordings(files, rowed, stored);
+        if (QTest::currentTestFailed())
+            return;
+        // The folder chooser and the count: the line says why, no box.
+        QCOMPARE(f->prompter.asked().size(), 2);
+        expectImported(expected.isEmpty() ? 1 : 0);
+        if (!expected.isEmpty())
+            QVERIFY2(progressLabel.contains(expected + file), qPrintable(progressLabel));
+    };
+
+    auto other = std::make_unique<dbtest::OtherConnection>();
+    if (!held.isEmpty())
+        QVERIFY(other->exec(held));
+    f->prompter.calls.clear();
+    runImport(again.path());
+    other.reset();
+    expectAnswer(line);
+    if (QTest::currentTestFailed())
+        return;
+
+    f->prompter.calls.clear();
+    runImport(again.path());
+    expectAnswer(retry);
+}
+
+void TestMainWindowImport::finalBoxIsTheOnlyOneAndAnswers()
+{
+    // An import quicker than the progress dialog's minimum duration: the dialog must not come
+    // up later over the final box, which then answers the keyboard.
+    QVERIFY(writeFile(input.path() + "/AB1234_093015.wav",
+                      firstVersionRecording(patientValues("AB1234", "Jane Doe"))));
+    RealInformationBoxes boxes;
+    boxes.paths.push_back(input.path());
+    f->window->setPrompter(boxes);
+    QString onTop;
+    bool progressShown = false;
+    bool forced = false;
+    QObject context;
+    boxes.setWhileOpen([&](const ScriptedPrompter::Call& call) {
+        if (call.kind != ScriptedPrompter::Kind::Information)
+            return;
+        QPointer<QProgressDialog> progress = f->window->findChild<QProgressDialog*>();
+        QVERIFY(progress);
+        // Past the dialog's own time to appear, the examiner presses Return.
+        QTimer::singleShot(progress->minimumDuration() + 500, &context, [&, progress] {
+            progressShown = progress && progress->isVisible();
+            QWidget* top = QApplication::activeModalWidget();
+            onTop = top ? top->windowTitle() + "|" + top->metaObject()->className() : QString();
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        // A box the key did not reach is closed later, so that the test ends.
+        QTimer::singleShot(progress->minimumDuration() + 3000, &context, [&] {
+            forced = true;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(window))
+                    box->done(QMessageBox::Ok);
+                else if (auto* dialog = qobject_cast<QProgressDialog*>(window))
+                    dialog->cancel();
+            }
+        });
+    });
+
+    f->widget<QAction>("actionAddToDatabase")->trigger();
+    f->window->setPrompter(f->prompter);
+
+    QCOMPARE(onTop, QStringLiteral("Pelorian v1.0 file import|QMessageBox"));
+    QVERIFY(!progressShown);
+    QVERIFY(!forced);
+    QCOMPARE(boxes.asked(),
+             QStringList({"Select input directory|/home",
+                          "Pelorian v1.0 file import|Successfully processed 1 files.\nImport "
+                          "complete."}));
+    QCOMPARE(column("result", "filename"), QStringList{"AB1234_20190312_093015.wav"});
+    QTest::qWait(500);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(
+            !window->isVisible()
+                || !(qobject_cast<QMessageBox*>(window) || qobject_cast<QProgressDialog*>(window)),
+            qPrintable(window->windowTitle()));
 }
 
 QTEST_MAIN(TestMainWindowImport)
