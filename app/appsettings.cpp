@@ -86,7 +86,10 @@ AppSettings::AppSettings(QString name)
     , fileName(std::move(name))
     , filePath(QDir(appDataLocation()).filePath(fileName))
 {
-    makePrivateFolder(appDataLocation());
+    // Names the clinic and the operator: owner-only also where an earlier version or a change
+    // by hand left the folder or the file open to others.
+    makeOwnFolderPrivate(appDataLocation());
+    restrictOwnFile(filePath);
     load();
 }
 
