@@ -185,7 +185,8 @@ bool AppSettings::save()
     QString error;
     if (!writePrivateFile(filePath, QJsonDocument(object).toJson(QJsonDocument::Indented),
                           &error)) {
-        qCritical().noquote() << "Failed to write the settings file:" << filePath << error;
+        qCritical().noquote() << "Failed to open the settings file for writing:" << filePath;
+        qDebug().noquote() << "The settings file could not be written:" << error;
         return false;
     }
     qDebug().noquote() << "Updated settings file:" << filePath;
