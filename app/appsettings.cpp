@@ -86,7 +86,10 @@ AppSettings::AppSettings(QString name)
     , fileName(std::move(name))
     , filePath(QDir(appDataLocation()).filePath(fileName))
 {
-    makePrivateFolder(appDataLocation());
+    // Names the clinic and the operator: owner-only also where an earlier version or a change
+    // by hand left the folder or the file open to others.
+    makeOwnFolderPrivate(appDataLocation());
+    restrictOwnFile(filePath);
     load();
 }
 
@@ -182,7 +185,8 @@ bool AppSettings::save()
     QString error;
     if (!writePrivateFile(filePath, QJsonDocument(object).toJson(QJsonDocument::Indented),
                           &error)) {
-        qCritical().noquote() << "Failed to write the settings file:" << filePath << error;
+        qCritical().noquote() << "Failed to open the settings file for writing:" << filePath;
+        qDebug().noquote() << "The settings file could not be written:" << error;
         return false;
     }
     qDebug().noquote() << "Updated settings file:" << filePath;

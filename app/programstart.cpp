@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QStyle>
 #include <QTime>
 #include <QWidget>
@@ -36,13 +37,28 @@ int registerDoubleMapMetaType()
 
 bool claimSingleInstance(SingleInstance& instance)
 {
-    if (instance.claim(SingleInstance::restartedFrom()))
+    switch (instance.claim(SingleInstance::restartedFrom())) {
+    case SingleInstance::Claim::Taken:
         return true;
-    qInfo().noquote() << "Pelorian is already running.";
-    if (!instance.askRunningCopyToShow(5000)) {
-        Prompter::standard().information(nullptr, QStringLiteral("Pelorian"),
-                                         QStringLiteral("Pelorian is already running."));
+    case SingleInstance::Claim::HeldByRunningCopy:
+        qInfo().noquote() << "Pelorian is already running.";
+        if (!instance.askRunningCopyToShow(5000)) {
+            Prompter::standard().information(nullptr, QStringLiteral("Pelorian"),
+                                             QStringLiteral("Pelorian is already running."));
+        }
+        return false;
+    case SingleInstance::Claim::CannotBeTaken:
+        break;
     }
+    // Unguarded, a second copy could open the same database and settle the recordings that the
+    // first is still saving.
+    const QString text =
+        QStringLiteral("Pelorian cannot start: it cannot make sure that it runs only once, "
+                       "because its folder %1 is not yours alone or holds a lock file of another "
+                       "user.\nPlease ask the administrator to give this folder to your user only.")
+            .arg(QDir::toNativeSeparators(instance.folder()));
+    qCritical().noquote() << text;
+    Prompter::standard().warning(nullptr, QStringLiteral("Pelorian"), text);
     return false;
 }
 

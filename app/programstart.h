@@ -47,7 +47,8 @@ void showFatalError(const QString& message);
 
 /// Takes the one running copy for this start (a restarted copy waits for the copy that
 /// started it to end). When another copy runs, asks it to show its window, or tells the user that
-/// Pelorian is already running when it does not answer, and returns false.
+/// Pelorian is already running when it does not answer, and returns false. Where no lock can
+/// keep a second copy out, tells the user why Pelorian cannot start and returns false.
 bool claimSingleInstance(SingleInstance& instance);
 
 /// Restores the window from the task bar, raises and activates it.

@@ -7,15 +7,20 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_LINUX)
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 const char* const SingleInstance::kRestartVariable = "PELORIAN_RESTARTED";
@@ -43,23 +48,55 @@ QString privateServerPath(const QString& folder)
                                   + QString::fromLatin1(digest.toHex().left(20)));
 }
 
-// A process that has ended but is not yet collected by its parent (a zombie) has ended too.
-bool isRunning(qint64 pid)
+// The copy that restarted this one, for as long as it runs: this program's executable in a
+// process other than this one. A process that has ended, also one not yet collected by its
+// parent (a zombie), has no executable any more; a number taken over by another program, 1 or
+// this process's own never means a copy to wait for.
+bool isEndingCopy(qint64 pid)
 {
-#ifdef Q_OS_LINUX
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    if (pid <= 1 || pid == QCoreApplication::applicationPid())
         return false;
-    // "<pid> (<name>) <state> ...": the name may hold ") " itself.
-    const QByteArray line = stat.readAll();
-    const int nameEnd = line.lastIndexOf(") ");
-    return nameEnd >= 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z'
-        && line.at(nameEnd + 2) != 'X';
+#ifdef Q_OS_LINUX
+    struct stat ending;
+    struct stat own;
+    return ::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLatin1().constData(), &ending) == 0
+        && ::stat("/proc/self/exe", &own) == 0 && ending.st_dev == own.st_dev
+        && ending.st_ino == own.st_ino;
 #elif defined(Q_OS_UNIX)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 #else
-    Q_UNUSED(pid);
     return false;
+#endif
+}
+
+// A lock file that another user left while the folder was open to others would turn every
+// start away or, as not ours, leave the database unguarded: the folder is the user's alone
+// now, so it is removed. Under a lock on the folder, so that two copies starting at once never
+// remove each other's: the second finds the first's lock file or none. The wait is bounded: a
+// process of another user that opened the folder before may hold that lock.
+void removeOthersLock(const QString& folder, const QString& lockPath)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool guarded = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    while (!guarded && errno == EWOULDBLOCK && clock.elapsed() < 2000) {
+        QThread::msleep(20);
+        guarded = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat s;
+    if (guarded && ::lstat(name.constData(), &s) == 0 && s.st_uid != ::geteuid()
+        && ::unlink(name.constData()) == 0)
+        qWarning().noquote() << "Removed a lock file that another user left:" << lockPath;
+    ::close(fd);
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(lockPath);
 #endif
 }
 
@@ -88,19 +125,32 @@ SingleInstance::~SingleInstance()
     m_server.close();
 }
 
+QString SingleInstance::folder() const
+{
+    return m_folder;
+}
+
 QString SingleInstance::serverPath() const
 {
     return m_serverPath;
 }
 
-bool SingleInstance::claim(qint64 endingCopy)
+SingleInstance::Claim SingleInstance::claim(qint64 endingCopy)
 {
-    if (endingCopy > 0 && isRunning(endingCopy)) {
+    if (isEndingCopy(endingCopy)) {
         qInfo().noquote() << "Waiting for the copy that restarted this one to end.";
-        while (isRunning(endingCopy))
+        while (isEndingCopy(endingCopy))
             QThread::msleep(100);
     }
-    makePrivateFolder(m_folder);
+    makeOwnFolderPrivate(m_folder);
+    // Where another user may enter, their file could stand in for the lock or take it away.
+    if (!isPrivateFolder(diskEntry(m_folder), currentUserId())) {
+        qWarning().noquote()
+            << "No lock can guard the running copy: the folder is not the user's alone:"
+            << m_folder;
+        return Claim::CannotBeTaken;
+    }
+    removeOthersLock(m_folder, m_lockPath);
     bool locked = false;
     {
         // The lock names the host; Qt creates it without asking for a mode. Nothing else runs
@@ -109,23 +159,20 @@ bool SingleInstance::claim(qint64 endingCopy)
         locked = m_lock.tryLock(0);
     }
     if (!locked) {
-        const DiskEntry lock = diskEntry(m_lockPath);
-        const bool othersLock = lock.exists && !isOwnFile(lock, currentUserId());
-        if (m_lock.error() == QLockFile::LockFailedError && !othersLock)
-            return false;
-        // No lock can be made here (a folder without write access), or one another user put
-        // here: running unguarded is better than refusing the examiner the program.
-        qWarning().noquote() << "The running copy cannot be guarded: no lock file of ours in"
+        if (m_lock.error() == QLockFile::LockFailedError
+            && isOwnFile(diskEntry(m_lockPath), currentUserId()))
+            return Claim::HeldByRunningCopy;
+        qWarning().noquote() << "No lock can guard the running copy: no lock file of ours in"
                              << m_folder;
-        return true;
+        return Claim::CannotBeTaken;
     }
     if (m_serverPath.isEmpty())
-        return true;
+        return Claim::Taken;
     // A socket left by a copy that crashed: this copy holds the lock, so nobody listens there.
     QLocalServer::removeServer(m_serverPath);
     if (!m_server.listen(m_serverPath))
         qWarning().noquote() << "A later start cannot reach this copy:" << m_server.errorString();
-    return true;
+    return Claim::Taken;
 }
 
 bool SingleInstance::askRunningCopyToShow(int timeoutMs)

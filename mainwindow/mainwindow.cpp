@@ -44,14 +44,17 @@ QString fftwWisdomPath()
 
 // SQLite makes no folders: the data folder must exist before the database opens in it. One
 // that cannot be made is reported in the log, where the failures that follow will be seen.
+// The folder and the database hold the patients: owner-only before the database opens, also
+// where an earlier version or a change by hand left them open to others.
 QString preparedDataFolder(const AppSettings& settings)
 {
     const QString folder = dataFolderFor(settings.loggingDirectory);
-    if (!makePrivateFolder(folder))
+    if (!makeOwnFolderPrivate(folder))
         warnAndRepeatInLog(
             QStringLiteral("The data folder %1 cannot be made: the database and the recordings "
                            "cannot be stored.")
                 .arg(folder));
+    restrictOwnFile(databasePath(folder));
     return folder;
 }
 

@@ -25,7 +25,49 @@ bool makeOneFolder(const QString& path)
 #endif
 }
 
+// Changed through the opened entry, so that what is changed is what was checked: only what
+// this user owns is ever made owner-only (a link is followed to it). A non-blocking open keeps
+// a pipe in the file's place from stopping the start.
+bool restrictOwnEntry(const QString& path, bool folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                              | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    struct stat s;
+    const mode_t ownerOnly = folder ? S_IRWXU : (S_IRUSR | S_IWUSR);
+    const bool restricted = ::fstat(fd, &s) == 0
+        && (folder ? S_ISDIR(s.st_mode) : S_ISREG(s.st_mode)) && s.st_uid == ::geteuid()
+        && ((s.st_mode & 07777) == ownerOnly || ::fchmod(fd, ownerOnly) == 0);
+    ::close(fd);
+    return restricted;
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() != folder)
+        return false;
+    QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (folder)
+        ownerOnly |= QFile::ExeOwner;
+    return QFile::setPermissions(path, ownerOnly);
+#endif
+}
+
 } // namespace
+
+bool makeOwnFolderPrivate(const QString& path)
+{
+    if (!makePrivateFolder(path))
+        return false;
+    restrictOwnEntry(path, true);
+    return true;
+}
+
+bool restrictOwnFile(const QString& path)
+{
+    return restrictOwnEntry(path, false);
+}
 
 bool makePrivateFolder(const QString& path)
 {

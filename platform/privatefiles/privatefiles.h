@@ -12,6 +12,17 @@
 /// already (one the user chose) keeps its permissions. True when the folder exists afterwards.
 bool makePrivateFolder(const QString& path);
 
+/// For the program's own data folder, which an earlier version or a change by hand may have
+/// left open to others: made as by makePrivateFolder, and, when it exists already and this user
+/// owns it, made owner-only (0700) again. A folder of another user is left as it is. True when
+/// the folder exists afterwards.
+bool makeOwnFolderPrivate(const QString& path);
+
+/// For a file of the program's own found more open than owner-only: an existing file this user
+/// owns is made owner-only (0600) without anything written into it. A missing file is not made;
+/// one of another user is left as it is. True when the file is owner-only afterwards.
+bool restrictOwnFile(const QString& path);
+
 /// For a writer that opens the file by name itself (a printer, a C library): a missing file is
 /// created empty and owner-only; an existing one is made owner-only before anything new is
 /// written into it. False when it cannot be opened or belongs to another user: nothing may be

@@ -242,8 +242,9 @@ private slots:
         repeatEarlyWarnings();
     }
 
-    // The file names the clinic, the operator and the probe: owner-only, also where an older
-    // version left it readable by all; the folder made for it is the owner's alone.
+    // The file names the clinic, the operator and the probe: owner-only from the start, also
+    // where an older version left it and its folder readable by all; the folder is the owner's
+    // alone.
     void storedFileIsOwnerOnly_data()
     {
         QTest::addColumn<bool>("olderFile");
@@ -260,15 +261,16 @@ private slots:
         }
         {
             AppSettings settings(QStringLiteral("settings.json"));
-            if (!olderFile) // written by the first load
-                QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
+            // Before any save (the first load writes a missing file).
+            QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
+            QCOMPARE(fileMode(m_appData), QStringLiteral("0700"));
+            QCOMPARE(settings.institution, olderFile ? QStringLiteral("Old Clinic") : QString());
             settings.institution = QStringLiteral("Bethany Clinic");
             settings.operatorName = QStringLiteral("A. Examiner");
             settings.serialNumber = QStringLiteral("PL-0042");
             QVERIFY(settings.save());
         }
-        if (!olderFile)
-            QCOMPARE(fileMode(m_appData), QStringLiteral("0700"));
+        QCOMPARE(fileMode(m_appData), QStringLiteral("0700"));
         QCOMPARE(fileMode(m_path), QStringLiteral("0600"));
         const QJsonObject saved = savedObject(m_path);
         QCOMPARE(saved.value(QStringLiteral("Institution")).toString(),
@@ -287,7 +289,10 @@ private slots:
         // A folder in the file's place: nothing can be written there, not even by root.
         QVERIFY(QFile::remove(m_path));
         QVERIFY(QDir().mkpath(m_path));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Failed to .*settings\\.json")));
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            QRegularExpression(QStringLiteral(
+                "^Failed to open the settings file for writing: .*/settings\\.json$")));
         QVERIFY(!settings->save());
         QVERIFY(QDir().rmdir(m_path));
 

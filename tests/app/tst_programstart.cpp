@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/singleinstance.h"
 
+#include "platform/privatefiles/privatefiles.h"
 #include "signal/clock.h"
 #include "signal/doublemap.h"
 #include "tests/support/filemode.h"
@@ -487,6 +488,112 @@ private slots:
         QVERIFY(lines[2].contains(QLatin1String("Updated settings file:")));
         QVERIFY(lines[5].contains(QLatin1String("App version:")));
         QVERIFY(!lines.join('\n').contains(QLatin1String("already running")));
+    }
+
+    // --- what an earlier version, a change by hand or another user left
+
+    // The data folder, the settings, the lock and the log are owner-only from the start, also
+    // where they were left readable by all (the lock by a copy that crashed).
+    void widenedFilesAreOwnerOnlyAtStart()
+    {
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/widened"));
+        QCOMPARE(runChild("crash", logDir).exitCode, -2);
+        const QString lock = appData() + QStringLiteral("/pelorian.lock");
+        QVERIFY(QFile::exists(lock));
+        QVERIFY(QFile::setPermissions(appData(), QFile::Permissions(0x7755)));
+        for (const QString& file :
+             {appData() + QStringLiteral("/settings.json"), lock, logPath(logDir)})
+            QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6644)));
+
+        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
+        QProcess running;
+        startChild(running, "stay", logDir);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += running.readAllStandardOutput()).contains("REPORT title"), 20000);
+        QCOMPARE(fileMode(appData()), QStringLiteral("0700"));
+        for (const QString& file :
+             {appData() + QStringLiteral("/settings.json"), lock, logPath(logDir)})
+            QCOMPARE(fileMode(file), QStringLiteral("0600"));
+        QFile quit(m_dir.filePath(QStringLiteral("quit")));
+        QVERIFY(quit.open(QIODevice::WriteOnly));
+        quit.close();
+        QCOMPARE(finish(running).exitCode, 3);
+        QFile::remove(quit.fileName());
+    }
+
+    // Whatever another user left in the data folder, a second start of the same user never runs
+    // beside the first: their lock file in a folder open to all is replaced by the first copy's
+    // own; a folder of theirs lets no copy start, and the user is told why.
+    void whatAnotherUserLeftNeverLetsTwoCopiesRun_data()
+    {
+        QTest::addColumn<bool>("othersFolder");
+        QTest::addColumn<bool>("firstRuns");
+        QTest::newRow("others_lock_in_folder_open_to_all") << false << true;
+        QTest::newRow("folder_of_another_user") << true << false;
+    }
+
+    void whatAnotherUserLeftNeverLetsTwoCopiesRun()
+    {
+        QFETCH(bool, othersFolder);
+        QFETCH(bool, firstRuns);
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        constexpr unsigned kNobody = 65534;
+        const auto giveToAnotherUser = [](const QString& path) {
+            return ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
+        };
+        QVERIFY(QDir(appData()).removeRecursively());
+        QVERIFY(QDir().mkpath(appData()));
+        const QString lock = appData() + QStringLiteral("/pelorian.lock");
+        // Held by a process that runs (this test), so that it never looks left by a crash.
+        QLockFile planted(lock);
+        QVERIFY(planted.tryLock(0));
+        QVERIFY(giveToAnotherUser(lock));
+        QVERIFY(QFile::setPermissions(appData(), QFile::Permissions(0x7777)));
+        if (othersFolder)
+            QVERIFY(giveToAnotherUser(appData()));
+
+        const QString logDir = m_dir.filePath(QStringLiteral("logs/others_")
+                                              + QTest::currentDataTag());
+        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
+        QProcess first;
+        startChild(first, "stay", logDir);
+        QByteArray firstOutput;
+        if (firstRuns)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (firstOutput += first.readAllStandardOutput()).contains("REPORT title"), 20000);
+        const ChildRun second = runChild("normal", logDir);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(reported(second, "constructed with default style"),
+                 QStringLiteral("<not reported>"));
+        if (firstRuns) {
+            QVERIFY(
+                second.logLines.join('\n').contains(QLatin1String("Pelorian is already running.")));
+            QCOMPARE(fileMode(appData()), QStringLiteral("0700"));
+            QVERIFY(isOwnFile(diskEntry(lock), currentUserId()));
+            QFile quit(m_dir.filePath(QStringLiteral("quit")));
+            QVERIFY(quit.open(QIODevice::WriteOnly));
+            quit.close();
+            QCOMPARE(finish(first).exitCode, 3);
+            QFile::remove(quit.fileName());
+        } else {
+            const ChildRun refused = finish(first);
+            QCOMPARE(refused.exitCode, 0);
+            for (const ChildRun& run : {refused, second}) {
+                QCOMPARE(reported(run, "constructed with default style"),
+                         QStringLiteral("<not reported>"));
+                QCOMPARE(reported(run, "box"),
+                         QStringLiteral("Pelorian|Pelorian cannot start: it cannot make sure that "
+                                        "it runs only once, because its folder %1 is not yours "
+                                        "alone or holds a lock file of another user.\\nPlease "
+                                        "ask the administrator to give this folder to your user "
+                                        "only.")
+                             .arg(appData()));
+            }
+            QCOMPARE(fileMode(appData()), QStringLiteral("0777"));
+        }
+        QVERIFY(QDir(appData()).removeRecursively());
     }
 };
 

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <unistd.h>
 
 namespace {
@@ -18,8 +22,12 @@ constexpr unsigned kNobody = 65534;
 
 bool giveToAnotherUser(const QString& path)
 {
-    return ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
+    return ::lchown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
 }
+
+// A child of this test's own program that stays for the given time: a copy of "this program"
+// as a restarted copy sees the one that started it.
+constexpr char kLinger[] = "--linger-ms";
 
 } // namespace
 
@@ -68,7 +76,7 @@ private slots:
         QFETCH(bool, socket);
         useRuntimeFolder(runtime, QFile::Permissions(runtimeMode));
         SingleInstance instance(dataFolder());
-        QVERIFY(instance.claim());
+        QCOMPARE(instance.claim(), SingleInstance::Claim::Taken);
         const QString path = instance.serverPath();
         if (socket)
             QVERIFY(!path.isEmpty());
@@ -105,59 +113,148 @@ private slots:
         QCOMPARE(squatter.waitForNewConnection(200), !others);
     }
 
-    // A held lock turns a start away only when it is the user's own.
-    void onlyTheUsersOwnLockTurnsAStartAway_data()
+    // Whatever another user or an earlier version left in the lock's folder, two copies of one
+    // user never both run: the first that starts holds a lock of its own, owner-only in a folder
+    // made the user's alone, and the second is turned away; where no such lock can be held,
+    // neither runs.
+    void twoCopiesNeverBothRun_data()
     {
-        QTest::addColumn<bool>("others");
-        QTest::newRow("own_lock") << false;
-        QTest::newRow("other_users_lock") << true;
+        QTest::addColumn<int>("folderMode"); // QFile::Permissions of the folder found
+        QTest::addColumn<bool>("othersFolder");
+        QTest::addColumn<QString>("left"); // what lies where the lock goes
+        QTest::addColumn<SingleInstance::Claim>("first");
+        const auto taken = SingleInstance::Claim::Taken;
+        const auto cannot = SingleInstance::Claim::CannotBeTaken;
+        QTest::newRow("nothing") << 0x7700 << false << "nothing" << taken;
+        QTest::newRow("own_lock_of_a_running_copy")
+            << 0x7700 << false << "own_held" << SingleInstance::Claim::HeldByRunningCopy;
+        QTest::newRow("crashed_earlier_version_open_folder")
+            << 0x7755 << false << "own_stale_0644" << taken;
+        QTest::newRow("others_held_lock_in_open_folder")
+            << 0x7777 << false << "others_held" << taken;
+        QTest::newRow("others_link_in_place_of_the_lock")
+            << 0x7777 << false << "others_link" << taken;
+        QTest::newRow("folder_of_another_user") << 0x7777 << true << "nothing" << cannot;
+        QTest::newRow("others_lock_in_their_folder") << 0x7777 << true << "others_held" << cannot;
     }
 
-    void onlyTheUsersOwnLockTurnsAStartAway()
+    void twoCopiesNeverBothRun()
     {
-        QFETCH(bool, others);
-        if (others && ::geteuid() != 0)
-            QSKIP("giving a lock to another user needs root");
+        QFETCH(int, folderMode);
+        QFETCH(bool, othersFolder);
+        QFETCH(QString, left);
+        QFETCH(SingleInstance::Claim, first);
+        if ((othersFolder || left.startsWith("others")) && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
         useRuntimeFolder(QStringLiteral("run"), QFile::Permissions(0x7700));
-        QVERIFY(makePrivateFolder(dataFolder()));
-        QLockFile held(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock")));
-        QVERIFY(held.tryLock(0));
-        if (others)
-            QVERIFY(
-                giveToAnotherUser(QDir(dataFolder()).filePath(QStringLiteral("pelorian.lock"))));
-        SingleInstance instance(dataFolder());
-        QCOMPARE(instance.claim(), others);
+        const QString folder = dataFolder();
+        const QString lockPath = QDir(folder).filePath(QStringLiteral("pelorian.lock"));
+        const QString target = m_dir.filePath(QStringLiteral("target_") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        QLockFile held(lockPath);
+        if (left.endsWith("held"))
+            QVERIFY(held.tryLock(0));
+        if (left == "own_stale_0644") {
+            // Names a process that has ended, readable by all as an earlier version left it.
+            QProcess ended;
+            ended.start(QStringLiteral("true"), QStringList());
+            QVERIFY(ended.waitForStarted());
+            const qint64 endedPid = ended.processId();
+            QVERIFY(ended.waitForFinished());
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(endedPid) + "\ntst_singleinstance\n"
+                       + QSysInfo::machineHostName().toUtf8() + "\n");
+            lock.close();
+            QVERIFY(QFile::setPermissions(lockPath, QFile::Permissions(0x6644)));
+        }
+        if (left == "others_link") {
+            QFile mine(target);
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("the user's own file");
+            mine.close();
+            QVERIFY(QFile::setPermissions(target, QFile::Permissions(0x6644)));
+            QVERIFY(QFile::link(target, lockPath));
+        }
+        if (left.startsWith("others"))
+            QVERIFY(giveToAnotherUser(lockPath));
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(folderMode)));
+        if (othersFolder)
+            QVERIFY(giveToAnotherUser(folder));
+
+        SingleInstance one(folder);
+        QCOMPARE(one.claim(), first);
+        SingleInstance two(folder);
+        QCOMPARE(two.claim(),
+                 first == SingleInstance::Claim::Taken ? SingleInstance::Claim::HeldByRunningCopy
+                                                       : first);
+        if (first == SingleInstance::Claim::Taken) {
+            QCOMPARE(fileMode(folder), QStringLiteral("0700"));
+            QCOMPARE(fileMode(lockPath), QStringLiteral("0600"));
+            QVERIFY(isOwnFile(diskEntry(lockPath), currentUserId()));
+            QVERIFY(!QFileInfo(lockPath).isSymLink());
+        }
+        if (othersFolder)
+            QCOMPARE(fileMode(folder), QStringLiteral("0777"));
+        if (left == "others_link") {
+            // The file the link led to is neither taken for the lock nor changed.
+            QCOMPARE(fileMode(target), QStringLiteral("0644"));
+            QFile mine(target);
+            QVERIFY(mine.open(QIODevice::ReadOnly));
+            QCOMPARE(mine.readAll(), QByteArray("the user's own file"));
+        }
     }
 
-    // The restarted copy waits while the copy that started it runs, however long; one that has
-    // ended but is not yet collected by its parent has ended.
-    void restartedCopyWaitsWhileTheEndingCopyRuns_data()
+    // The restarted copy waits while the copy that started it runs, however long, and for
+    // nothing else that the mark may name: a copy that has ended, another program, process 1,
+    // itself, or no process at all start at once.
+    void restartedCopyWaitsOnlyForThisProgram_data()
     {
-        QTest::addColumn<QString>("endingFor"); // seconds the ending copy still runs; empty: gone
-        QTest::newRow("ending_copy_runs") << "1.5";
-        QTest::newRow("ending_copy_gone") << QString();
+        QTest::addColumn<QString>("mark"); // "<copy>": a copy of this program; "<sleep>": another
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("ending_copy_runs") << "<copy>" << true;
+        QTest::newRow("ending_copy_gone") << "<ended copy>" << false;
+        QTest::newRow("another_program") << "<sleep>" << false;
+        QTest::newRow("this_copy_itself") << "<own>" << false;
+        QTest::newRow("process_1") << "1" << false;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("negative") << "-7" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("garbage") << "12ab" << false;
     }
 
-    void restartedCopyWaitsWhileTheEndingCopyRuns()
+    void restartedCopyWaitsOnlyForThisProgram()
     {
-        QFETCH(QString, endingFor);
+        QFETCH(QString, mark);
+        QFETCH(bool, waits);
         useRuntimeFolder(QStringLiteral("run"), QFile::Permissions(0x7700));
-        QProcess ending;
-        ending.start(QStringLiteral("sleep"),
-                     {endingFor.isEmpty() ? QStringLiteral("0") : endingFor});
-        QVERIFY(ending.waitForStarted());
-        const qint64 pid = ending.processId();
-        if (endingFor.isEmpty())
-            QVERIFY(ending.waitForFinished());
+        QProcess other;
+        if (mark == "<copy>" || mark == "<ended copy>")
+            other.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kLinger), mark == "<copy>" ? "1500" : "0"});
+        if (mark == "<sleep>")
+            other.start(QStringLiteral("sleep"), {QStringLiteral("3")});
+        if (!other.program().isEmpty()) {
+            QVERIFY(other.waitForStarted());
+            const qint64 pid = other.processId();
+            if (mark == "<ended copy>")
+                QVERIFY(other.waitForFinished());
+            mark = QString::number(pid);
+        }
+        if (mark == "<own>")
+            mark = QString::number(QCoreApplication::applicationPid());
+        qputenv(SingleInstance::kRestartVariable, mark.toLatin1());
         QElapsedTimer clock;
         clock.start();
         SingleInstance instance(dataFolder());
-        QVERIFY(instance.claim(pid));
-        if (endingFor.isEmpty())
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(instance.claim(SingleInstance::restartedFrom()), SingleInstance::Claim::Taken);
+        const qint64 elapsed = clock.elapsed();
+        if (waits)
+            QVERIFY2(elapsed >= 1400, qPrintable(QString::number(elapsed)));
         else
-            QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
-        ending.waitForFinished();
+            QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        other.kill();
+        other.waitForFinished();
     }
 
     void restartMark_data()
@@ -182,5 +279,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kLinger) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
+    }
+    QCoreApplication application(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_singleinstance.moc"

@@ -82,34 +82,57 @@ private slots:
     }
 
     // The settings name the clinic and the operator, the database the patients; the planner's
-    // wisdom lies beside them. All owner-only, also where an older version left them readable.
+    // wisdom lies beside them. All owner-only from the start, also where an earlier version or a
+    // change by hand left them and their folders readable by all; a folder the user chose above
+    // the data folder keeps its mode.
     void storedFilesAreOwnerOnly_data()
     {
         QTest::addColumn<bool>("olderFiles");
-        QTest::newRow("first_start") << false;
-        QTest::newRow("older_files_readable_by_all") << true;
+        QTest::addColumn<QString>("chosen"); // the logging directory's parent; empty: none
+        QTest::newRow("first_start") << false << QString();
+        QTest::newRow("older_files_readable_by_all") << true << QString();
+        QTest::newRow("older_files_in_a_chosen_folder") << true << "chosen";
     }
 
     void storedFilesAreOwnerOnly()
     {
         QFETCH(bool, olderFiles);
+        QFETCH(QString, chosen);
         WindowFixture fixture;
+        const QString dataFolder = chosen.isEmpty() ? WindowFixture::dataDir()
+                                                    : fixture.home.filePath(chosen + "/data");
+        if (!chosen.isEmpty())
+            fixture.settings.insert("LoggingDirectory", dataFolder);
         const QString wisdom = WindowFixture::dataDir() + "/fftw-wisdom";
+        const QString database = dataFolder + "/pelorian.sqlite3";
+        const QStringList folders{WindowFixture::dataDir(), dataFolder};
+        const QStringList files{WindowFixture::settingsPath(), database, wisdom};
         if (olderFiles) {
-            QVERIFY(QDir().mkpath(WindowFixture::dataDir()));
+            fixture.open();
+            fixture.close();
             QFile older(wisdom);
             QVERIFY(older.open(QIODevice::WriteOnly));
             older.write("not wisdom");
             older.close();
-            QVERIFY(QFile::setPermissions(wisdom, QFile::Permissions(0x6644)));
+            for (const QString& folder : folders + QStringList{fixture.home.filePath(chosen)})
+                QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+            for (const QString& file : files)
+                QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6644)));
         }
         fixture.open();
+        // Read while the window runs, before its settings are saved again.
+        for (const QString& folder : folders)
+            QCOMPARE(fileMode(folder), QString("0700"));
+        for (const QString& file : files)
+            QCOMPARE(fileMode(file), QString("0600"));
+        if (olderFiles && !chosen.isEmpty())
+            QCOMPARE(fileMode(fixture.home.filePath(chosen)), QString("0755"));
+        QCOMPARE(QSqlDatabase::database().databaseName(), database);
         fixture.close();
         QCOMPARE(fileMode(WindowFixture::settingsPath()), QString("0600"));
         QCOMPARE(WindowFixture::savedSettings().value("Institution").toString(),
                  QString("Western_Central#North_Clinic"));
-        QCOMPARE(fileMode(WindowFixture::dataDir() + "/pelorian.sqlite3"), QString("0600"));
-        QCOMPARE(fileMode(wisdom), QString("0600"));
+        QCOMPARE(fileMode(database), QString("0600"));
         QVERIFY(importFftwWisdom(QFile::encodeName(wisdom).toStdString()));
     }
 };

@@ -89,6 +89,64 @@ private slots:
                  shared);
     }
 
+    // The program's own folder and files, found more open than owner-only (an earlier version,
+    // a change by hand), are made owner-only again; what another user owns is left alone, and
+    // nothing missing is made as a file.
+    void ownEntriesAreMadeOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("before"); // QFile::Permissions; -1: missing
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<QString>("after"); // mode read back
+        QTest::addColumn<bool>("result");
+        QTest::newRow("folder_0755") << true << 0x7755 << false << "0700" << true;
+        QTest::newRow("folder_0777") << true << 0x7777 << false << "0700" << true;
+        QTest::newRow("folder_already_0700") << true << 0x7700 << false << "0700" << true;
+        QTest::newRow("folder_missing") << true << -1 << false << "0700" << true;
+        QTest::newRow("others_folder_0755") << true << 0x7755 << true << "0755" << true;
+        QTest::newRow("file_0644") << false << 0x6644 << false << "0600" << true;
+        QTest::newRow("file_0666") << false << 0x6666 << false << "0600" << true;
+        QTest::newRow("file_already_0600") << false << 0x6600 << false << "0600" << true;
+        QTest::newRow("file_missing") << false << -1 << false << "missing" << false;
+        QTest::newRow("others_file_0644") << false << 0x6644 << true << "0644" << false;
+    }
+
+    void ownEntriesAreMadeOwnerOnly()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, before);
+        QFETCH(bool, others);
+        QFETCH(QString, after);
+        QFETCH(bool, result);
+        if (others && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QTemporaryDir root;
+        const QString path = root.filePath(folder ? "Pelorian_v1" : "settings.json");
+        if (before >= 0) {
+            if (folder)
+                QVERIFY(QDir().mkdir(path));
+            else
+                writeFile(path, "{\"Institution\": \"Clinic\"}", QFile::Permissions(before));
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions(before)));
+            if (others)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        }
+        QCOMPARE(folder ? makeOwnFolderPrivate(path) : restrictOwnFile(path), result);
+        QCOMPARE(fileMode(path), after);
+        if (!folder && before >= 0)
+            QCOMPARE(readFile(path), QByteArray("{\"Institution\": \"Clinic\"}"));
+    }
+
+    void onlyAFileIsRestrictedAsAFile()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("pelorian.sqlite3");
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x7755)));
+        QVERIFY(!restrictOwnFile(path));
+        QCOMPARE(fileMode(path), QStringLiteral("0755"));
+    }
+
     void aFileInTheWayIsNoFolder()
     {
         QTemporaryDir root;
@@ -97,6 +155,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QVERIFY(!makePrivateFolder(path));
+        QVERIFY(!makeOwnFolderPrivate(path));
     }
 
     // A writer that opens the file by name (a printer truncating it, FFTW) finds it owner-only,
