@@ -166,6 +166,8 @@ void MainWindow::initialise()
     f.btn_envM->setValue(manager->envM);
     f.btn_envR->setValue(manager->envR);
     f.btn_smoothCoef->setValue(manager->smoothCoef);
+    // The form's exponent is not what the manager starts with: the box follows the manager.
+    showBatchSize();
     f.slid_threshplot->setValue(colorRangeSliderPosition(
         settings.colorRange, f.slid_threshplot->minimum(), f.slid_threshplot->maximum()));
 

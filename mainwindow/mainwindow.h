@@ -160,11 +160,13 @@ private:
     void loadRecordedWindow(int offset);
     /// The same without the reset.
     void loadRecordedPlots(int offset);
-    /// The plots' window and the scroll bar's steps in the manager's current batches.
+    /// The plots' window, the scroll bar's steps and the batch-size spin box in the manager's
+    /// current batches.
     void followBatchRate();
-    /// The spin box's value last applied (the form starts at 9); restored when the examiner keeps
-    /// an unsaved recording.
-    int batchExponent = 9;
+    /// The batch-size spin box shows the exponent of the manager's batch, without applying it.
+    /// A batch it cannot show leaves it empty and disabled: no choice there may pass for the
+    /// batch in use.
+    void showBatchSize();
 
 protected:
     /// Closing drops an unsaved recording: the examiner is asked first. Once the window

@@ -4,6 +4,7 @@
 #include "app/prompter.h"
 #include "forms/mainwindowform.h"
 #include "mainwindow/resultlabels.h"
+#include "mainwindow/viewsteps.h"
 #include "plots/pointsplot.h"
 #include "plots/waveplot.h"
 #include "probe/audiofile.h"
@@ -259,11 +260,9 @@ void MainWindow::on_spinBox_batch_valueChanged(int arg1)
     // A stopped, unsaved recording lives only in the live rings, whose batches keep the old
     // size: changing it would drop the recording for the last file, so the examiner decides.
     if (!wasRecording && !mayDiscardRecording(QStringLiteral("Changing the batch size"))) {
-        const QSignalBlocker blocker(ui->spinBox_batch);
-        ui->spinBox_batch->setValue(batchExponent);
+        showBatchSize();
         return;
     }
-    batchExponent = arg1;
     manager->stop();
     manager->changeBatchSize(int(std::pow(2.0, arg1)));
     maxDisplayFrequency = float(manager->getSampleRate()) * 0.5f;
@@ -301,6 +300,19 @@ void MainWindow::followBatchRate()
     }
     ui->recordedScrollBar->setSingleStep(int(wavePlot->getNumSamplesPerSecond()));
     ui->recordedScrollBar->setPageStep(int(wavePlot->getNumSamplesDisplayed()));
+    showBatchSize();
+}
+
+void MainWindow::showBatchSize()
+{
+    QSpinBox* box = ui->spinBox_batch;
+    const int exponent = batchExponent(manager->getBatchSize(), box->minimum(), box->maximum());
+    const QSignalBlocker blocker(box);
+    box->setEnabled(exponent >= 0);
+    if (exponent >= 0)
+        box->setValue(exponent);
+    else
+        box->clear();
 }
 
 void MainWindow::showRecordingEnd()

@@ -27,6 +27,14 @@ int graphScaleForRange(float maxHz)
     return int(100.0f - (3000.0f / maxHz) * 100.0f);
 }
 
+int batchExponent(unsigned batch, int minimum, int maximum)
+{
+    for (int e = std::max(0, minimum); e <= std::min(maximum, 31); ++e)
+        if (batch == 1u << e)
+            return e;
+    return -1;
+}
+
 int wheelZoomStep(float value)
 {
     if (value > 0.0f)

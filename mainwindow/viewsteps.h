@@ -2,7 +2,7 @@
 
 #include <QString>
 
-/// The steps of the view controls: zoom, volume, colour map. Widget-free; GUI thread.
+/// The steps of the view controls: zoom, volume, colour map, batch size. Widget-free; GUI thread.
 
 /// Top of the shown frequency range for zoom slider `value`: maxHz at the bottom of the
 /// slider's range, nearly minHz at its top (single precision).
@@ -12,6 +12,11 @@ float zoomTopFrequency(float maxHz, float minHz, int value, int sliderMinimum, i
 int graphScaleForRange(float maxHz);
 /// A Ctrl+wheel zoom step: +2 for a positive value, -2 for a negative one, else 0.
 int wheelZoomStep(float value);
+
+/// The batch-size spin box's exponent for a batch of `batch` samples: e where the batch is
+/// 2^e and e lies in minimum..maximum; -1 when the box cannot show it (no power of two, such
+/// as 384 samples at 48 kHz, or a power outside its range).
+int batchExponent(unsigned batch, int minimum, int maximum);
 
 /// "+": 90 or more becomes 100, otherwise 10 more.
 int volumeUp(int volume);

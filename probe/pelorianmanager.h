@@ -80,6 +80,8 @@ public:
     bool isPlaying() const;
     bool isRecording() const;
     unsigned getSampleRate() const;
+    /// Samples per channel in one batch of the live and playback processing.
+    unsigned getBatchSize() const;
     int getBatchesPerSecond() const;
     Probe* probe() const;
     ProbeComms* probeController() const;

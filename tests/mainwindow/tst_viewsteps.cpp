@@ -14,6 +14,8 @@ private slots:
     void graphScale();
     void wheelStep_data();
     void wheelStep();
+    void batchExponents_data();
+    void batchExponents();
     void volumeSteps_data();
     void volumeSteps();
     void colormap_data();
@@ -71,6 +73,31 @@ void TestViewSteps::wheelStep()
     QFETCH(float, value);
     QFETCH(int, step);
     QCOMPARE(wheelZoomStep(value), step);
+}
+
+void TestViewSteps::batchExponents_data()
+{
+    QTest::addColumn<unsigned>("batch");
+    QTest::addColumn<int>("exponent");
+    // The spin box's range, 2^6 to 2^10, at the rates' own batches and around them.
+    QTest::newRow("usb_256") << 256u << 8;
+    QTest::newRow("bluetooth_128") << 128u << 7;
+    QTest::newRow("smallest_64") << 64u << 6;
+    QTest::newRow("largest_1024") << 1024u << 10;
+    QTest::newRow("below_range_32") << 32u << -1;
+    QTest::newRow("above_range_2048") << 2048u << -1;
+    QTest::newRow("48kHz_384") << 384u << -1;
+    QTest::newRow("255") << 255u << -1;
+    QTest::newRow("257") << 257u << -1;
+    QTest::newRow("zero") << 0u << -1;
+    QTest::newRow("top_bit") << 0x80000000u << -1;
+}
+
+void TestViewSteps::batchExponents()
+{
+    QFETCH(unsigned, batch);
+    QFETCH(int, exponent);
+    QCOMPARE(batchExponent(batch, 6, 10), exponent);
 }
 
 void TestViewSteps::volumeSteps_data()
