@@ -2,6 +2,7 @@
 
 #include "database/internal/databasekey.h"
 #include "database/writetransaction.h"
+#include "platform/privatefiles/privatefiles.h"
 #include "platform/sqlcipher/sqlcipherdriver.h"
 
 #include <QDebug>
@@ -11,8 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 const QString DopplerDatabase::kInMemory = QStringLiteral(":memory:");
 
@@ -110,7 +109,7 @@ bool DopplerDatabase::open(const QString& filePath)
     m_openError.clear();
     // A new file holds patients' data: readable by its owner only, whichever driver made it.
     if (!existed)
-        QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+        restrictOwnFile(filePath);
     // SQLite enforces foreign keys per connection, and only once asked to.
     executeQuery(QStringLiteral("PRAGMA foreign_keys = ON;"));
     return true;
@@ -134,16 +133,10 @@ bool DopplerDatabase::backup(QString targetPath)
     QFile source(m_filePath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    // Created exclusively and readable by the owner only: an existing target is never replaced.
-    const int fd = ::open(QFile::encodeName(targetPath).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd < 0)
-        return false;
+    // An existing target is never replaced.
     QFile target;
-    if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        QFile::remove(targetPath);
+    if (!createPrivateFile(target, targetPath))
         return false;
-    }
     bool copied = true;
     while (copied && !source.atEnd()) {
         const QByteArray block = source.read(1 << 20);

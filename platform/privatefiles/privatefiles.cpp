@@ -104,6 +104,24 @@ bool preparePrivateFile(const QString& path)
 #endif
 }
 
+bool createPrivateFile(QFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    QFile::remove(path);
+    return false;
+#else
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+#endif
+}
+
 bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     const auto fail = [error](const QString& reason) {

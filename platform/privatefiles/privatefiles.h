@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+QT_FORWARD_DECLARE_CLASS(QFile)
+
 // Whatever names a patient or the clinic (reports, registers, settings, the running-copy lock,
 // the planner's wisdom) is kept from the machine's other users: files readable and writable by
 // their owner only (0600), folders the program makes entered by their owner only (0700). Each
@@ -28,6 +30,10 @@ bool restrictOwnFile(const QString& path);
 /// written into it. False when it cannot be opened or belongs to another user: nothing may be
 /// written then. On a file system without Unix permissions (FAT) the mode stays as it shows.
 bool preparePrivateFile(const QString& path);
+
+/// A new file, owner-only from the moment it exists, opened for writing in `file`. False when
+/// the path exists already (it is never replaced nor written into) or cannot be made.
+bool createPrivateFile(QFile& file, const QString& path);
 
 /// Replaces the file with `bytes`, owner-only, in one step: written under a temporary name
 /// beside it (created owner-only) and renamed over it once complete, so that a failure leaves

@@ -2,6 +2,7 @@
 
 #include "platform/sqlcipher/internal/sqlcipheroptions.h"
 #include "platform/sqlcipher/internal/sqlcipherresult.h"
+#include "platform/privatefiles/privatefiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,24 +14,12 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 const char* const SqlCipherDriver::kDriverName = "SQLITECIPHER";
 
 namespace {
 
 const QLatin1String kMemoryName(":memory:");
-
-// A file we create is readable by its owner only: it holds patients' data.
-bool createOwnerOnlyFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -119,8 +108,11 @@ bool SqlCipherDriver::open(const QString& db, const QString& /*user*/, const QSt
     const QFileInfo file(db);
     const bool missing = !inMemory && !file.exists();
     bool createdHere = false;
-    if (opts.createKey && missing)
-        createdHere = createOwnerOnlyFile(db);
+    if (opts.createKey && missing) {
+        // Readable by its owner only from the start: it holds patients' data.
+        QFile created;
+        createdHere = createPrivateFile(created, db);
+    }
 
     int flags = SQLITE_OPEN_READWRITE;
     if (inMemory)

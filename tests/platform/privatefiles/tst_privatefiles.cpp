@@ -203,6 +203,38 @@ private slots:
         QVERIFY(!QFileInfo::exists(root.filePath("absent")));
     }
 
+    // A backup or a new database: owner-only from the start, and never over what is there.
+    void createdFileIsNewAndOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("new") << "copy.backup" << true;
+        QTest::newRow("existing_file") << "older.backup" << false;
+        QTest::newRow("a_folder_in_the_way") << "folder" << false;
+        QTest::newRow("missing_folder") << "absent/copy.backup" << false;
+    }
+
+    void createdFileIsNewAndOwnerOnly()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, created);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir("folder"));
+        writeFile(root.filePath("older.backup"), "older", kWorldReadable);
+        const QString path = root.filePath(relative);
+        QFile file;
+        QCOMPARE(createPrivateFile(file, path), created);
+        QCOMPARE(file.isOpen(), created);
+        if (created) {
+            QCOMPARE(fileMode(path), QStringLiteral("0600"));
+            QCOMPARE(file.write("new"), qint64(3));
+            file.close();
+            QCOMPARE(readFile(path), QByteArray("new"));
+        }
+        QCOMPARE(readFile(root.filePath("older.backup")), QByteArray("older"));
+        QCOMPARE(fileMode(root.filePath("older.backup")), QStringLiteral("0644"));
+    }
+
     void anotherUsersFileIsNotWrittenInto()
     {
         if (::geteuid() != 0)
