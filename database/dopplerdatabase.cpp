@@ -1,6 +1,7 @@
 #include "database/dopplerdatabase.h"
 
 #include "database/internal/databasekey.h"
+#include "database/internal/writerprocedure.h"
 #include "database/writetransaction.h"
 #include "platform/privatefiles/privatefiles.h"
 #include "platform/sqlcipher/sqlcipherdriver.h"
@@ -325,6 +326,32 @@ QString DopplerDatabase::lastReadError() const
 QString DopplerDatabase::errorText(const QSqlError& error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+AddResult DopplerDatabase::addPatientRow(const QString& folder, const char* insert, const Bindings& bindings)
+{
+    static const char* const kPatientNotRead = "Failed to retrieve ID of patient after adding";
+    if (folder.isEmpty())
+        return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
+    const auto outcome = writer::run(
+        *this, insert, bindings,
+        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exists"}});
+    return writer::finishAdd(
+        outcome, [&] { return getPatient(folder); }, kPatientNotRead, "Patient added successfully",
+        [this] { emit patientAdded(); });
+}
+
+UpdateResult DopplerDatabase::updatePatientRow(int id, const char* update, const Bindings& bindings)
+{
+    if (getPatient(id).isEmpty()) {
+        if (!m_lastReadError.isEmpty())
+            return {false, m_lastReadError};
+        return {false, QStringLiteral("Patient does not exist")};
+    }
+    const auto outcome = writer::run(
+        *this, update, bindings,
+        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exist"}});
+    return writer::finishUpdate(outcome, "Patient updated successfully", [this] { emit patientUpdated(); });
 }
 
 QVariantMap DopplerDatabase::get(QString table, QVariantMap conditions)

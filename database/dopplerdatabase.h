@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <utility>
+
 QT_FORWARD_DECLARE_CLASS(QSqlError)
 QT_FORWARD_DECLARE_CLASS(QSqlQuery)
 
@@ -133,6 +135,16 @@ protected:
     /// Writes the version row; false when the statement failed, with the reason in `error` when
     /// given.
     bool updateVersion(DatabaseVersion version, QString* error = nullptr);
+
+    /// Placeholders and values of a writer's statement.
+    using Bindings = QVector<std::pair<const char*, QVariant>>;
+    /// The add of a patient, whose columns differ by product: a patient needs a folder (a row
+    /// without one could never be found again), a folder already taken is said, and the new row
+    /// is found again by its folder. patientAdded on success.
+    AddResult addPatientRow(const QString& folder, const char* insert, const Bindings& bindings);
+    /// The update of a patient: refused when she is not stored, or with the read's reason when
+    /// that could not be told. patientUpdated on success.
+    UpdateResult updatePatientRow(int id, const char* update, const Bindings& bindings);
 
     QVariantMap get(QString table, QVariantMap conditions);
     QVector<QVariantMap> getAll(QString table, QVariantMap conditions);

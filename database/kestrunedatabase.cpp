@@ -7,7 +7,6 @@ using writer::dateValue;
 
 namespace {
 
-const char* const kPatientNotRead = "Failed to retrieve ID of patient after adding";
 const char* const kResultNotRead = "Failed to retrieve ID of result after adding";
 
 } // namespace
@@ -48,35 +47,23 @@ QVariantMap KestruneDatabase::getSessionsHistory(int sessionId)
 AddResult KestruneDatabase::addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,
                                        int gender, int race)
 {
-    // A row without a folder number could never be found again, and a later patient without
-    // one would take it over: refuse it before inserting.
-    if (folder.isEmpty())
-        return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
-    const auto outcome = writer::run(
-        *this,
+    return addPatientRow(
+        folder,
         "INSERT INTO patient (folder, name, surname, date_of_birth, gender, race) "
         "VALUES (:folder, :name, :surname, :date_of_birth, :gender, :race);",
         {{":folder", folder}, {":name", name}, {":surname", surname}, {":date_of_birth", dateValue(dateOfBirth)},
-         {":gender", gender}, {":race", race}},
-        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exists"}});
-    return writer::finishAdd(
-        outcome, [&] { return getPatient(folder); }, kPatientNotRead, "Patient added successfully",
-        [this] { emit patientAdded(); });
+         {":gender", gender}, {":race", race}});
 }
 
 UpdateResult KestruneDatabase::updatePatient(int id, QString folder, QString name, QString surname,
                                              QDate dateOfBirth, int gender, int race)
 {
-    if (getPatient(id).isEmpty())
-        return {false, QStringLiteral("Patient does not exist")};
-    const auto outcome = writer::run(
-        *this,
+    return updatePatientRow(
+        id,
         "UPDATE patient SET folder=:folder, name=:name, surname=:surname, date_of_birth=:date_of_birth, "
         "gender=:gender, race=:race WHERE id=:id;",
         {{":id", id}, {":folder", folder}, {":name", name}, {":surname", surname},
-         {":date_of_birth", dateValue(dateOfBirth)}, {":gender", gender}, {":race", race}},
-        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exist"}});
-    return writer::finishUpdate(outcome, "Patient updated successfully", [this] { emit patientUpdated(); });
+         {":date_of_birth", dateValue(dateOfBirth)}, {":gender", gender}, {":race", race}});
 }
 
 AddResult KestruneDatabase::addSession(int patientId, QDate date)

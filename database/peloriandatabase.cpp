@@ -9,7 +9,6 @@ using writer::dateValue;
 
 namespace {
 
-const char* const kPatientNotRead = "Failed to retrieve ID of patient after adding";
 const char* const kResultNotRead = "Failed to retrieve ID of result after adding";
 
 } // namespace
@@ -92,36 +91,24 @@ PelorianDatabase::addOrUpdatePatientAndSession(const PatientAndSession& visit)
 AddResult PelorianDatabase::addPatient(QString folder, QString name, QString surname, QDate dateOfBirth,
                                        QString idNumber, QString hprn, int prevExam)
 {
-    // A row without a folder number could never be found again, and a later patient without
-    // one would take it over: refuse it before inserting.
-    if (folder.isEmpty())
-        return {false, kInvalidId, QString::fromLatin1(kPatientNotRead)};
-    const auto outcome = writer::run(
-        *this,
+    return addPatientRow(
+        folder,
         "INSERT INTO patient (folder, name, surname, date_of_birth, idnumber, hprn, prevexam) "
         "VALUES (:folder, :name, :surname, :date_of_birth, :idnumber, :hprn, :prevexam);",
         {{":folder", folder}, {":name", name}, {":surname", surname}, {":date_of_birth", dateValue(dateOfBirth)},
-         {":idnumber", idNumber}, {":hprn", hprn}, {":prevexam", prevExam}},
-        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exists"}});
-    return writer::finishAdd(
-        outcome, [&] { return getPatient(folder); }, kPatientNotRead, "Patient added successfully",
-        [this] { emit patientAdded(); });
+         {":idnumber", idNumber}, {":hprn", hprn}, {":prevexam", prevExam}});
 }
 
 UpdateResult PelorianDatabase::updatePatient(int id, QString folder, QString name, QString surname,
                                              QDate dateOfBirth, QString idNumber, QString hprn, int prevExam)
 {
-    if (getPatient(id).isEmpty())
-        return {false, QStringLiteral("Patient does not exist")};
-    const auto outcome = writer::run(
-        *this,
+    return updatePatientRow(
+        id,
         "UPDATE patient SET folder=:folder, name=:name, surname=:surname, date_of_birth=:date_of_birth, "
         "idnumber=:idnumber, hprn=:hprn, prevexam=:prevexam WHERE id=:id;",
         {{":id", id}, {":folder", folder}, {":name", name}, {":surname", surname},
          {":date_of_birth", dateValue(dateOfBirth)}, {":idnumber", idNumber}, {":hprn", hprn},
-         {":prevexam", prevExam}},
-        {{"UNIQUE constraint failed: patient.folder", "Patient with same folder name already exist"}});
-    return writer::finishUpdate(outcome, "Patient updated successfully", [this] { emit patientUpdated(); });
+         {":prevexam", prevExam}});
 }
 
 AddResult PelorianDatabase::addSession(int patientId, QDate date, QDate edd, QString estimationMethod,

@@ -34,6 +34,7 @@ private slots:
     void writers();
     void receiverSeesRowInsideSignal();
     void writersOnClosedConnection();
+    void unreadPatientIsNotMissing();
     void addOrUpdatePatientAndSession_data();
     void addOrUpdatePatientAndSession();
 
@@ -270,6 +271,25 @@ void tst_PelorianDatabase::writersOnClosedConnection()
     // The file that could not be opened is left alone, and the working file can be reopened.
     QVERIFY(m_db->changeDatabase(m_dir->filePath(QStringLiteral("pelorian.sqlite3"))));
     QCOMPARE(m_db->getPatient(QStringLiteral("F001")).value(QStringLiteral("name")).toString(), QStringLiteral("Thandi"));
+}
+
+// An update whose patient could not be read says why, not that she is not stored.
+void tst_PelorianDatabase::unreadPatientIsNotMissing()
+{
+    const int id = m_db->getPatient(QStringLiteral("F001")).value(QStringLiteral("id")).toInt();
+    QVERIFY(id != DopplerDatabase::kInvalidId);
+    OtherConnection other;
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const UpdateResult refused = m_db->updatePatient(id, QStringLiteral("F001"), QStringLiteral("A"), QStringLiteral("B"),
+                                                     QDate(1990, 1, 1), QString(), QString(), 0);
+    QCOMPARE(refused.success, false);
+    QCOMPARE(refused.message, QStringLiteral("database is locked"));
+    other.release();
+    const UpdateResult updated = m_db->updatePatient(id, QStringLiteral("F001"), QStringLiteral("A"), QStringLiteral("B"),
+                                                     QDate(1990, 1, 1), QString(), QString(), 0);
+    QVERIFY2(updated.success, qPrintable(updated.message));
+    QCOMPARE(m_db->updatePatient(9999, QStringLiteral("F9"), QString(), QString(), QDate(), QString(), QString(), 0).message,
+             QStringLiteral("Patient does not exist"));
 }
 
 void tst_PelorianDatabase::addOrUpdatePatientAndSession_data()
