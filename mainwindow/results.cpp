@@ -187,6 +187,10 @@ void MainWindow::showResult(MeasurementResult result)
 
 void MainWindow::showEarlierResults()
 {
+    earlierResultsError.clear();
+    // Without a patient there is nothing to read, nor anything to say.
+    if (isEmpty(patient))
+        return;
     const EarlierResults earlier = storedResultsOfPatient(database, patient.name, patient.surname, patient.folder);
     earlierResultsError = earlier.readError;
     if (!earlierResultsError.isEmpty()) {

@@ -204,6 +204,8 @@ void TestMainWindowHeldFile::startWhileHeldReadsOnceLetGo()
     QVERIFY(!readFailureReasons().isEmpty());
     for (const QString& reason : readFailureReasons())
         QCOMPARE(reason, QStringLiteral("database is locked"));
+    // Without a patient no earlier results are asked for.
+    QCOMPARE(f->prompter.asked().filter("earlier results"), QStringList());
     QCOMPARE(historyNames(), QStringList());
 
     letGo();
