@@ -199,6 +199,17 @@ private:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
     }
 
+    /// A copy that stays until the quit file appears; with `waitForWindow`, returns once it shows
+    /// its window.
+    void startStayingCopy(QProcess& child, const QString& logDir, bool waitForWindow = true)
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
+        startChild(child, "stay", logDir);
+        QByteArray output;
+        if (waitForWindow)
+            QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("REPORT title"), 20000);
+    }
+
     static ChildRun finish(QProcess& child)
     {
         ChildRun run;
@@ -395,12 +406,10 @@ private slots:
     void secondStartShowsTheRunningWindow()
     {
         const QString logDir = m_dir.filePath(QStringLiteral("logs/second"));
-        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
         QProcess first;
-        startChild(first, "stay", logDir);
-        QByteArray firstOutput;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (firstOutput += first.readAllStandardOutput()).contains("REPORT title"), 20000);
+        startStayingCopy(first, logDir);
+        if (QTest::currentTestFailed())
+            return;
 
         const ChildRun second = runChild("normal", logDir);
         QCOMPARE(second.exitCode, 0);
@@ -505,12 +514,10 @@ private slots:
              {appData() + QStringLiteral("/settings.json"), lock, logPath(logDir)})
             QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6644)));
 
-        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
         QProcess running;
-        startChild(running, "stay", logDir);
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += running.readAllStandardOutput()).contains("REPORT title"), 20000);
+        startStayingCopy(running, logDir);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(fileMode(appData()), QStringLiteral("0700"));
         for (const QString& file :
              {appData() + QStringLiteral("/settings.json"), lock, logPath(logDir)})
@@ -556,13 +563,10 @@ private slots:
 
         const QString logDir = m_dir.filePath(QStringLiteral("logs/others_")
                                               + QTest::currentDataTag());
-        QFile::remove(m_dir.filePath(QStringLiteral("quit")));
         QProcess first;
-        startChild(first, "stay", logDir);
-        QByteArray firstOutput;
-        if (firstRuns)
-            QTRY_VERIFY_WITH_TIMEOUT(
-                (firstOutput += first.readAllStandardOutput()).contains("REPORT title"), 20000);
+        startStayingCopy(first, logDir, firstRuns);
+        if (QTest::currentTestFailed())
+            return;
         const ChildRun second = runChild("normal", logDir);
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(reported(second, "constructed with default style"),

@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 
 #include <qwt_plot_marker.h>
 
@@ -125,21 +124,13 @@ QStringList TestMainWindowHeldFile::historyNames()
 QString TestMainWindowHeldFile::writeRegister()
 {
     QString written;
-    bool ran = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<DatabaseExporter*>(QApplication::activeModalWidget());
-        if (!dialog || ran)
-            return;
-        ran = true;
+    ModalAnswer<DatabaseExporter> answer([&written](DatabaseExporter* dialog) {
         dialog->findChild<QDateEdit*>("dateEdit_from")->setDate(QDate(2024, 1, 1));
         QMetaObject::invokeMethod(dialog, "on_btn_generate_clicked");
         written = dialog->registerPath;
         if (dialog->isVisible())
             dialog->reject();
     });
-    poll.start();
     f->call("on_btn_export_clicked");
     return written;
 }
