@@ -153,8 +153,6 @@ void MainWindow::reportUnreadableRecording(const QString& path)
 void MainWindow::closeRecordingOnShow()
 {
     // Stopping first: PostRecording and Playing give way to Results, which closing leaves.
-    if (manager->isRecording())
-        manager->stop();
     manager->stop();
     // Nor may a change of batch size or tuning bring the file back, or its quality stay shown.
     lastFile.clear();
