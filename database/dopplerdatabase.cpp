@@ -103,14 +103,15 @@ bool DopplerDatabase::open(const QString& filePath)
     // one attempt could not open (held locked by another program) is not waited for twice.
     const bool opened = openAttempt(filePath,
                                     existed ? kConnectOptions : kConnectOptions + kCreateKeyOption);
+    // It holds patients' data: readable by its owner only, whichever driver made it, also where
+    // an earlier version or a change by hand left it open to others.
+    if (filePath != kInMemory)
+        restrictOwnFile(filePath);
     if (!opened) {
         m_sinceFailedOpen.start();
         return false;
     }
     m_openError.clear();
-    // A new file holds patients' data: readable by its owner only, whichever driver made it.
-    if (!existed)
-        restrictOwnFile(filePath);
     // SQLite enforces foreign keys per connection, and only once asked to.
     executeQuery(QStringLiteral("PRAGMA foreign_keys = ON;"));
     return true;

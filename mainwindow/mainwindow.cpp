@@ -44,8 +44,8 @@ QString fftwWisdomPath()
 
 // SQLite makes no folders: the data folder must exist before the database opens in it. One
 // that cannot be made is reported in the log, where the failures that follow will be seen.
-// The folder and the database hold the patients: owner-only before the database opens, also
-// where an earlier version or a change by hand left them open to others.
+// The folder holds the patients: owner-only before the database opens, also where an earlier
+// version or a change by hand left it open to others.
 QString preparedDataFolder(const AppSettings& settings)
 {
     const QString folder = dataFolderFor(settings.loggingDirectory);
@@ -54,7 +54,6 @@ QString preparedDataFolder(const AppSettings& settings)
             QStringLiteral("The data folder %1 cannot be made: the database and the recordings "
                            "cannot be stored.")
                 .arg(folder));
-    restrictOwnFile(databasePath(folder));
     return folder;
 }
 

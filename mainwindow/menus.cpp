@@ -148,31 +148,27 @@ void MainWindow::on_actionOptions_triggered()
     const QString chosenFolder = dataFolderFor(chosen.loggingDirectory);
     // The same folder keeps its connection: closed and opened again, it would be lost while
     // another program holds the file, and nothing would be gained.
-    if (QDir::cleanPath(chosenFolder) == QDir::cleanPath(dataFolderFor(oldDirectory))) {
-        settings.loggingDirectory = chosen.loggingDirectory;
-        settings.save();
-        refreshTableView();
-        return;
-    }
-    makePrivateFolder(chosenFolder);
-    if (!database.changeDatabase(databasePath(chosenFolder))) {
-        database.changeDatabase(databasePath(dataFolderFor(oldDirectory)));
+    if (QDir::cleanPath(chosenFolder) != QDir::cleanPath(dataFolderFor(oldDirectory))) {
+        makePrivateFolder(chosenFolder);
+        if (!database.changeDatabase(databasePath(chosenFolder))) {
+            database.changeDatabase(databasePath(dataFolderFor(oldDirectory)));
+            database.upgrade();
+            settings.save();
+            refreshTableView();
+            prompter->critical(this, tr("Database"),
+                               tr("The database could not be opened in %1.\nPlease choose another logging directory.")
+                                   .arg(chosen.loggingDirectory));
+            on_actionOptions_triggered();
+            return;
+        }
+        audioFilesDir = QDir(audioFilesPath(chosenFolder));
         database.upgrade();
-        settings.save();
-        refreshTableView();
-        prompter->critical(this, tr("Database"),
-                           tr("The database could not be opened in %1.\nPlease choose another logging directory.")
-                               .arg(chosen.loggingDirectory));
-        on_actionOptions_triggered();
-        return;
     }
     if (chosen.loggingDirectory != oldDirectory) {
         settings.loggingDirectory = chosen.loggingDirectory;
         qInfo().noquote() << "Database directory changed to: " + chosen.loggingDirectory;
     }
     settings.save();
-    audioFilesDir = QDir(audioFilesPath(chosenFolder));
-    database.upgrade();
     refreshTableView();
 }
 

@@ -19,7 +19,6 @@
 #include <QSound>
 #include <QThread>
 
-
 namespace {
 
 // Shows a value the probe reported without sending it back: the widget's signals are

@@ -533,10 +533,7 @@ bool PelorianManager::isSwapped() const { return swapped; }
 bool PelorianManager::isPlaying() const { return playing; }
 bool PelorianManager::isRecording() const { return recording; }
 unsigned PelorianManager::getSampleRate() const { return sampleRate; }
-unsigned PelorianManager::getBatchSize() const
-{
-    return batchSize;
-}
+unsigned PelorianManager::getBatchSize() const { return batchSize; }
 int PelorianManager::getBatchesPerSecond() const { return int(sampleRate / batchSize); }
 Probe* PelorianManager::probe() const { return probeLink.get(); }
 ProbeComms* PelorianManager::probeController() const { return probeLink->controller(); }
