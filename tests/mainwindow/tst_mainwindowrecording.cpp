@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -28,6 +29,19 @@ namespace {
 double labelValue(const QLabel* label)
 {
     return label->text().section(" = ", 1).toDouble();
+}
+
+// What was asked beside the missing-channel notice, which the recording's check may give at any
+// time after the start (its batch may reach the window after STOP).
+QStringList askedBesidesMissingChannel(const ScriptedPrompter& prompter)
+{
+    QStringList asked = prompter.asked();
+    asked.erase(std::remove_if(asked.begin(), asked.end(),
+                               [](const QString& text) {
+                                   return text.contains("Signal on one or both channels are missing");
+                               }),
+                asked.end());
+    return asked;
 }
 
 } // namespace
@@ -69,7 +83,7 @@ private slots:
         QVERIFY(!fixture->widget<QLabel>("lblNoResults")->isVisibleTo(fixture->window.get()));
         const auto* wave = fixture->window->findChild<WavePlot*>();
         QVERIFY(!wave->markers().isEmpty());
-        QVERIFY(fixture->prompter.calls.isEmpty());
+        QCOMPARE(askedBesidesMissingChannel(fixture->prompter), QStringList());
     }
 
     void lateBatchSignalsLeaveTheMeasuredWindow()
@@ -231,8 +245,7 @@ private slots:
             fixture->press("btnGotoBest");
             QMetaObject::invokeMethod(fixture->window.get(), "saveProcess", Q_ARG(bool, false));
             QCOMPARE(fixture->state(), QString("Results"));
-            QVERIFY2(fixture->prompter.calls.isEmpty(),
-                     qPrintable(fixture->prompter.asked().join('\n')));
+            QCOMPARE(askedBesidesMissingChannel(fixture->prompter), QStringList());
 
             QSqlQuery row(
                 "SELECT filename, resistance_index, heart_rate FROM result ORDER BY id DESC",
